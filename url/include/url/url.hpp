@@ -15,7 +15,7 @@ namespace url {
 class Url {
  public:
   // The serialized URL (the standard's "href").
-  [[nodiscard]] std::string_view href() const noexcept;
+  [[nodiscard]] std::string_view href() const noexcept { return href_; }
 
   [[nodiscard]] std::string origin() const;
   [[nodiscard]] std::string protocol() const;  // scheme followed by ":"
@@ -29,26 +29,46 @@ class Url {
   [[nodiscard]] std::string hash() const;
 
   // The scheme as parsed (ASCII lower case, no trailing colon).
-  [[nodiscard]] std::string_view scheme() const noexcept;
+  [[nodiscard]] std::string_view scheme() const noexcept {
+    return std::string_view(href_).substr(0, scheme_end_);
+  }
   // The serialized host; absent when the URL has no host (an empty host is present and empty).
-  [[nodiscard]] std::optional<std::string_view> serialized_host() const noexcept;
-  [[nodiscard]] std::optional<std::uint16_t> port_number() const noexcept;
+  [[nodiscard]] std::optional<std::string_view> serialized_host() const noexcept {
+    if (!has_host_)
+      return std::nullopt;
+    return std::string_view(href_).substr(host_begin_, host_end_ - host_begin_);
+  }
+  [[nodiscard]] std::optional<std::uint16_t> port_number() const noexcept {
+    if (!has_port_)
+      return std::nullopt;
+    return port_;
+  }
+  // True when the path is a single opaque string (for example "mailto:x@example.com").
+  [[nodiscard]] bool has_opaque_path() const noexcept { return has_opaque_path_; }
 
   friend bool operator==(const Url& a, const Url& b) noexcept { return a.href() == b.href(); }
 
-  // Implementation-defined representation follows (owned by the url library).
  private:
   friend class UrlBuilder;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+  // Every component is a slice of href_, so the common getters are views and copying a
+  // URL is one string copy. Layout:
+  //   scheme ":" ["//" [username [":" password] "@"] host [":" port]] ["/."] path
+  //   ["?" query] ["#" fragment]
   std::string href_;
-  // Component boundaries inside href_; see url.cpp.
-  std::uint32_t scheme_end_ = 0;
-  std::uint32_t username_begin_ = 0, username_end_ = 0;
-  std::uint32_t password_end_ = 0;
-  std::uint32_t host_begin_ = 0, host_end_ = 0;
+  std::uint32_t scheme_end_ = 0;    // index of the ':' after the scheme
+  std::uint32_t username_end_ = 0;  // username is [scheme_end_ + 3, username_end_)
+  std::uint32_t password_end_ = 0;  // password is [username_end_ + 1, password_end_) if longer
+  std::uint32_t host_begin_ = 0;
+  std::uint32_t host_end_ = 0;
+  std::uint32_t port_end_ = 0;  // end of ":port", or host_end_ without a port
   std::uint32_t path_begin_ = 0;
-  std::uint32_t query_begin_ = 0;     // index of '?' or npos-like end
-  std::uint32_t fragment_begin_ = 0;  // index of '#' or end
-  std::optional<std::uint16_t> port_;
+  std::uint32_t query_begin_ = kNone;     // index of '?'
+  std::uint32_t fragment_begin_ = kNone;  // index of '#'
+  std::uint16_t port_ = 0;
+  std::uint8_t scheme_type_ = 0;  // see SchemeType in url.cpp
+  bool has_port_ = false;
   bool has_host_ = false;
   bool has_opaque_path_ = false;
 };
@@ -56,7 +76,9 @@ class Url {
 // The basic URL parser with no URL and no state override.
 [[nodiscard]] std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 
-// The standard's "domain to ASCII" (UTS #46 with the standard's flags).
+// The standard's domain to ASCII ("domain parser"): UTS #46 ToASCII with the standard's flags;
+// when be_strict is false an all-ASCII domain is only lower-cased. Returns std::nullopt on
+// failure.
 [[nodiscard]] std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict);
 
 }  // namespace url

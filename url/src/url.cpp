@@ -1,0 +1,844 @@
+#include "url/url.hpp"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "host.hpp"
+#include "text.hpp"
+
+namespace url {
+namespace {
+
+using detail::is_ascii_alpha;
+using detail::is_ascii_digit;
+
+enum SchemeType : std::uint8_t { kOther, kHttp, kHttps, kWs, kWss, kFtp, kFile };
+
+SchemeType classify_scheme(std::string_view s) noexcept {
+  switch (s.size()) {
+    case 2:
+      if (s == "ws")
+        return kWs;
+      break;
+    case 3:
+      if (s == "wss")
+        return kWss;
+      if (s == "ftp")
+        return kFtp;
+      break;
+    case 4:
+      if (s == "http")
+        return kHttp;
+      if (s == "file")
+        return kFile;
+      break;
+    case 5:
+      if (s == "https")
+        return kHttps;
+      break;
+    default:
+      break;
+  }
+  return kOther;
+}
+
+int default_port(std::uint8_t type) noexcept {
+  switch (type) {
+    case kHttp:
+    case kWs:
+      return 80;
+    case kHttps:
+    case kWss:
+      return 443;
+    case kFtp:
+      return 21;
+    default:
+      return -1;
+  }
+}
+
+bool is_scheme_code_point(unsigned char c) noexcept {
+  return detail::is_ascii_alnum(c) || c == '+' || c == '-' || c == '.';
+}
+
+// Two code points: an ASCII alpha and ':' or '|'.
+bool is_windows_drive_letter(std::string_view s) noexcept {
+  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
+         (s[1] == ':' || s[1] == '|');
+}
+
+bool starts_with_windows_drive_letter(std::string_view s) noexcept {
+  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2)))
+    return false;
+  if (s.size() == 2)
+    return true;
+  const char c = s[2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+bool is_single_dot(std::string_view s) noexcept {
+  return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
+}
+
+bool is_double_dot(std::string_view s) noexcept {
+  switch (s.size()) {
+    case 2:
+      return s == "..";
+    case 4:
+      return (s[0] == '.' && is_single_dot(s.substr(1))) ||
+             (s[3] == '.' && is_single_dot(s.substr(0, 3)));
+    case 6:
+      return is_single_dot(s.substr(0, 3)) && is_single_dot(s.substr(3));
+    default:
+      return false;
+  }
+}
+
+void append_number(std::string& out, unsigned n) {
+  char buf[12];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  (void)ec;
+  out.append(buf, end);
+}
+
+}  // namespace
+
+// The basic URL parser's state machine, writing the serialization straight into href_.
+class UrlBuilder {
+ public:
+  UrlBuilder(std::string_view input, const Url* base) : in_(input), base_(base) {
+    out_.reserve(input.size() + 16);
+  }
+
+  std::optional<Url> run();
+
+ private:
+  enum class State {
+    kSchemeStart,
+    kNoScheme,
+    kSpecialRelativeOrAuthority,
+    kPathOrAuthority,
+    kRelative,
+    kRelativeSlash,
+    kSpecialAuthoritySlashes,
+    kSpecialAuthorityIgnoreSlashes,
+    kAuthority,
+    kHost,
+    kPort,
+    kFile,
+    kFileSlash,
+    kFileHost,
+    kPathStart,
+    kPath,
+    kOpaquePath,
+    kQuery,
+    kFragment,
+    kDone,
+  };
+
+  [[nodiscard]] int at(std::size_t i) const noexcept {
+    return i < in_.size() ? static_cast<unsigned char>(in_[i]) : -1;
+  }
+  [[nodiscard]] bool special() const noexcept { return url_.scheme_type_ != kOther; }
+  // '/' always ends a path segment; '\' does too in special URLs.
+  [[nodiscard]] bool is_slash(int c) const noexcept { return c == '/' || (c == '\\' && special()); }
+
+  void set_scheme_from_base() {
+    out_.assign(base_->href_, 0, base_->scheme_end_ + 1);
+    url_.scheme_end_ = base_->scheme_end_;
+    url_.scheme_type_ = base_->scheme_type_;
+  }
+  void begin_host() {
+    out_ += "//";
+    url_.has_host_ = true;
+    url_.username_end_ = url_.password_end_ = url_.host_begin_ =
+        static_cast<std::uint32_t>(out_.size());
+  }
+  void end_host() {
+    url_.host_end_ = url_.port_end_ = url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
+  }
+  // Copies base's username, password, host and port (the scheme is already the same, so the
+  // offsets carry over unchanged).
+  void copy_base_authority() {
+    url_.has_host_ = base_->has_host_;
+    if (base_->has_host_) {
+      out_.append(base_->href_, out_.size(), base_->port_end_ - out_.size());
+      url_.username_end_ = base_->username_end_;
+      url_.password_end_ = base_->password_end_;
+      url_.host_begin_ = base_->host_begin_;
+      url_.host_end_ = base_->host_end_;
+      url_.port_end_ = base_->port_end_;
+      url_.port_ = base_->port_;
+      url_.has_port_ = base_->has_port_;
+    }
+    url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
+  }
+  [[nodiscard]] std::size_t base_path_end() const noexcept {
+    if (base_->query_begin_ != Url::kNone)
+      return base_->query_begin_;
+    if (base_->fragment_begin_ != Url::kNone)
+      return base_->fragment_begin_;
+    return base_->href_.size();
+  }
+  void copy_base_path() {
+    url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
+    out_.append(base_->href_, base_->path_begin_, base_path_end() - base_->path_begin_);
+  }
+  void copy_base_query() {
+    if (base_->query_begin_ == Url::kNone)
+      return;
+    url_.query_begin_ = static_cast<std::uint32_t>(out_.size());
+    const std::size_t end =
+        base_->fragment_begin_ != Url::kNone ? base_->fragment_begin_ : base_->href_.size();
+    out_.append(base_->href_, base_->query_begin_, end - base_->query_begin_);
+  }
+  [[nodiscard]] bool base_is_file() const noexcept {
+    return base_ != nullptr && base_->scheme_type_ == kFile;
+  }
+  // base's first path segment when it is a normalized Windows drive letter ("/C:"), else empty.
+  [[nodiscard]] std::string_view base_drive_letter() const noexcept {
+    const std::string_view path(base_->href_.data() + base_->path_begin_,
+                                base_path_end() - base_->path_begin_);
+    if (path.size() >= 3 && path[0] == '/' && is_ascii_alpha(static_cast<unsigned char>(path[1])) &&
+        path[2] == ':' && (path.size() == 3 || path[3] == '/')) {
+      return path.substr(0, 3);
+    }
+    return {};
+  }
+
+  void shorten_path(std::size_t path_end) {
+    const std::size_t begin = url_.path_begin_;
+    if (url_.scheme_type_ == kFile && path_end - begin == 3 && out_[begin] == '/' &&
+        is_ascii_alpha(static_cast<unsigned char>(out_[begin + 1])) && out_[begin + 2] == ':') {
+      return;
+    }
+    const std::size_t slash = out_.rfind('/', path_end == begin ? begin : path_end - 1);
+    if (slash != std::string::npos && slash >= begin && path_end > begin)
+      out_.resize(slash);
+  }
+
+  void start_query() {
+    url_.query_begin_ = static_cast<std::uint32_t>(out_.size());
+    out_.push_back('?');
+  }
+  void start_fragment() {
+    url_.fragment_begin_ = static_cast<std::uint32_t>(out_.size());
+    out_.push_back('#');
+  }
+
+  bool run_authority(std::size_t& p);
+  bool run_host(std::size_t& p, State& state);
+  bool run_port(std::size_t& p);
+  bool run_file_host(std::size_t& p, State& state);
+  void run_path(std::size_t& p, State& state, bool segment_open);
+  void run_opaque_path(std::size_t& p, State& state);
+  void run_query(std::size_t& p, State& state);
+  void run_fragment(std::size_t p);
+  void finish();
+
+  std::string_view in_;
+  const Url* base_;
+  Url url_;
+  std::string& out_ = url_.href_;
+};
+
+bool UrlBuilder::run_authority(std::size_t& p) {
+  begin_host();
+  std::size_t end = p;
+  std::size_t last_at = std::string_view::npos;
+  for (; end < in_.size(); ++end) {
+    const char c = in_[end];
+    if (c == '/' || c == '?' || c == '#' || (c == '\\' && special()))
+      break;
+    if (c == '@')
+      last_at = end;
+  }
+  if (last_at == std::string_view::npos)
+    return true;
+  if (last_at + 1 == end)
+    return false;  // credentials without a host
+  // Every '@' but the last belongs to the credentials (and is encoded); the first ':' splits
+  // username from password.
+  const std::string_view userinfo = in_.substr(p, last_at - p);
+  const std::size_t colon = userinfo.find(':');
+  const std::size_t start = out_.size();
+  detail::append_encoded(out_, userinfo.substr(0, colon), detail::sets::kUserinfo);
+  url_.username_end_ = url_.password_end_ = static_cast<std::uint32_t>(out_.size());
+  if (colon != std::string_view::npos && colon + 1 < userinfo.size()) {
+    out_.push_back(':');
+    detail::append_encoded(out_, userinfo.substr(colon + 1), detail::sets::kUserinfo);
+    url_.password_end_ = static_cast<std::uint32_t>(out_.size());
+  }
+  if (out_.size() > start)
+    out_.push_back('@');
+  url_.host_begin_ = static_cast<std::uint32_t>(out_.size());
+  p = last_at + 1;
+  return true;
+}
+
+bool UrlBuilder::run_host(std::size_t& p, State& state) {
+  const std::size_t start = p;
+  bool inside_brackets = false;
+  for (; p < in_.size(); ++p) {
+    const char c = in_[p];
+    if (c == ':' && !inside_brackets)
+      break;
+    if (c == '/' || c == '?' || c == '#' || (c == '\\' && special()))
+      break;
+    if (c == '[')
+      inside_brackets = true;
+    if (c == ']')
+      inside_brackets = false;
+  }
+  const std::string_view buffer = in_.substr(start, p - start);
+  const bool port_follows = at(p) == ':';
+  if (buffer.empty() && (port_follows || special()))
+    return false;
+  if (!detail::parse_host(buffer, !special(), out_))
+    return false;
+  end_host();
+  if (port_follows) {
+    ++p;
+    state = State::kPort;
+  } else {
+    state = State::kPathStart;
+  }
+  return true;
+}
+
+bool UrlBuilder::run_port(std::size_t& p) {
+  const std::size_t start = p;
+  std::uint32_t value = 0;
+  for (; p < in_.size() && is_ascii_digit(static_cast<unsigned char>(in_[p])); ++p) {
+    value = value * 10 + static_cast<std::uint32_t>(in_[p] - '0');
+    if (value > 0xFFFF)
+      return false;
+  }
+  const int c = at(p);
+  if (!(c == -1 || c == '/' || c == '?' || c == '#' || (c == '\\' && special())))
+    return false;
+  if (p > start && static_cast<int>(value) != default_port(url_.scheme_type_)) {
+    out_.push_back(':');
+    append_number(out_, value);
+    url_.port_ = static_cast<std::uint16_t>(value);
+    url_.has_port_ = true;
+  }
+  url_.port_end_ = url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
+  return true;
+}
+
+bool UrlBuilder::run_file_host(std::size_t& p, State& state) {
+  const std::size_t start = p;
+  while (p < in_.size()) {
+    const char c = in_[p];
+    if (c == '/' || c == '\\' || c == '?' || c == '#')
+      break;
+    ++p;
+  }
+  const std::string_view buffer = in_.substr(start, p - start);
+  if (is_windows_drive_letter(buffer)) {
+    // Not a host after all: the drive letter opens the path.
+    end_host();
+    out_.push_back('/');
+    out_.append(buffer);
+    state = State::kPath;
+    return true;
+  }
+  if (!buffer.empty()) {
+    if (!detail::parse_host(buffer, false, out_))
+      return false;
+    if (std::string_view(out_).substr(url_.host_begin_) == "localhost") {
+      out_.resize(url_.host_begin_);
+    }
+  }
+  end_host();
+  state = State::kPathStart;
+  return true;
+}
+
+// The path state. With segment_open, a segment is already in progress (the file host state's
+// drive letter); otherwise a new segment starts at p.
+void UrlBuilder::run_path(std::size_t& p, State& state, bool segment_open) {
+  std::size_t segment = segment_open ? out_.rfind('/') : out_.size();
+  if (!segment_open)
+    out_.push_back('/');
+  const bool is_special = special();
+  for (;;) {
+    std::size_t run = p;
+    for (; p < in_.size(); ++p) {
+      const auto c = static_cast<unsigned char>(in_[p]);
+      if (c == '/' || c == '?' || c == '#' || (c == '\\' && is_special))
+        break;
+      if (detail::sets::kPath[c]) {
+        out_.append(in_.data() + run, p - run);
+        detail::append_percent_encoded_byte(out_, c);
+        run = p + 1;
+      }
+    }
+    out_.append(in_.data() + run, p - run);
+    const int c = at(p);
+    const bool slash = c == '/' || (c == '\\' && is_special);
+    const std::string_view text(out_.data() + segment + 1, out_.size() - segment - 1);
+    if (is_double_dot(text)) {
+      out_.resize(segment);
+      shorten_path(segment);
+      if (!slash)
+        out_.push_back('/');
+    } else if (is_single_dot(text)) {
+      out_.resize(segment);
+      if (!slash)
+        out_.push_back('/');
+    } else if (url_.scheme_type_ == kFile && segment == url_.path_begin_ &&
+               is_windows_drive_letter(text)) {
+      out_[segment + 2] = ':';
+    }
+    if (slash) {
+      ++p;
+      segment = out_.size();
+      out_.push_back('/');
+      continue;
+    }
+    if (c == '?') {
+      start_query();
+      ++p;
+      state = State::kQuery;
+    } else if (c == '#') {
+      start_fragment();
+      ++p;
+      state = State::kFragment;
+    } else {
+      state = State::kDone;
+    }
+    return;
+  }
+}
+
+void UrlBuilder::run_opaque_path(std::size_t& p, State& state) {
+  url_.has_opaque_path_ = true;
+  url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
+  std::size_t run = p;
+  for (; p < in_.size(); ++p) {
+    const auto c = static_cast<unsigned char>(in_[p]);
+    if (c == '?' || c == '#')
+      break;
+    if (c == ' ') {
+      // A space just before the query or fragment would be lost to trimming on a reparse.
+      const int next = at(p + 1);
+      if (next == '?' || next == '#') {
+        out_.append(in_.data() + run, p - run);
+        out_ += "%20";
+        run = p + 1;
+      }
+    } else if (detail::sets::kC0Control[c]) {
+      out_.append(in_.data() + run, p - run);
+      detail::append_percent_encoded_byte(out_, c);
+      run = p + 1;
+    }
+  }
+  out_.append(in_.data() + run, p - run);
+  const int c = at(p);
+  if (c == '?') {
+    start_query();
+    ++p;
+    state = State::kQuery;
+  } else if (c == '#') {
+    start_fragment();
+    ++p;
+    state = State::kFragment;
+  } else {
+    state = State::kDone;
+  }
+}
+
+void UrlBuilder::run_query(std::size_t& p, State& state) {
+  const std::size_t hash = in_.find('#', p);
+  const std::size_t end = hash == std::string_view::npos ? in_.size() : hash;
+  detail::append_encoded(out_, in_.substr(p, end - p),
+                         special() ? detail::sets::kSpecialQuery : detail::sets::kQuery);
+  p = end;
+  if (hash != std::string_view::npos) {
+    start_fragment();
+    ++p;
+    state = State::kFragment;
+  } else {
+    state = State::kDone;
+  }
+}
+
+void UrlBuilder::run_fragment(std::size_t p) {
+  detail::append_encoded(out_, in_.substr(p), detail::sets::kFragment);
+}
+
+void UrlBuilder::finish() {
+  // A host-less path that starts with an empty segment would read back as a host: "/." guards
+  // it in the serialization (the pathname getter skips it).
+  if (!url_.has_host_ && !url_.has_opaque_path_ && out_.size() >= url_.path_begin_ + 2u &&
+      out_[url_.path_begin_] == '/' && out_[url_.path_begin_ + 1] == '/') {
+    out_.insert(url_.path_begin_, "/.");
+    url_.path_begin_ += 2;
+    if (url_.query_begin_ != Url::kNone)
+      url_.query_begin_ += 2;
+    if (url_.fragment_begin_ != Url::kNone)
+      url_.fragment_begin_ += 2;
+  }
+  if (!url_.has_host_) {
+    url_.username_end_ = url_.password_end_ = url_.host_begin_ = url_.host_end_ = url_.port_end_ =
+        url_.scheme_end_ + 1;
+  }
+}
+
+std::optional<Url> UrlBuilder::run() {
+  std::size_t p = 0;
+  State state = State::kSchemeStart;
+  for (;;) {
+    const int c = at(p);
+    switch (state) {
+      case State::kSchemeStart: {
+        std::size_t end = 0;
+        if (c != -1 && is_ascii_alpha(static_cast<unsigned char>(c))) {
+          end = 1;
+          while (end < in_.size() && is_scheme_code_point(static_cast<unsigned char>(in_[end]))) {
+            ++end;
+          }
+        }
+        if (end == 0 || at(end) != ':') {
+          state = State::kNoScheme;
+          break;
+        }
+        out_.resize(end);
+        for (std::size_t i = 0; i < end; ++i) {
+          out_[i] = static_cast<char>(detail::ascii_lower(static_cast<unsigned char>(in_[i])));
+        }
+        url_.scheme_end_ = static_cast<std::uint32_t>(end);
+        url_.scheme_type_ = classify_scheme(out_);
+        out_.push_back(':');
+        p = end + 1;
+        if (url_.scheme_type_ == kFile) {
+          state = State::kFile;
+        } else if (special() && base_ != nullptr && base_->scheme_type_ == url_.scheme_type_) {
+          state = State::kSpecialRelativeOrAuthority;
+        } else if (special()) {
+          state = State::kSpecialAuthoritySlashes;
+        } else if (at(p) == '/') {
+          state = State::kPathOrAuthority;
+          ++p;
+        } else {
+          state = State::kOpaquePath;
+        }
+        break;
+      }
+      case State::kNoScheme:
+        if (base_ == nullptr || (base_->has_opaque_path_ && c != '#'))
+          return std::nullopt;
+        if (base_->has_opaque_path_) {
+          // Same URL as the base, with this fragment.
+          const std::size_t end =
+              base_->fragment_begin_ != Url::kNone ? base_->fragment_begin_ : base_->href_.size();
+          out_.assign(base_->href_, 0, end);
+          url_.scheme_end_ = base_->scheme_end_;
+          url_.scheme_type_ = base_->scheme_type_;
+          url_.has_opaque_path_ = true;
+          url_.path_begin_ = base_->path_begin_;
+          url_.query_begin_ = base_->query_begin_;
+          start_fragment();
+          ++p;
+          state = State::kFragment;
+        } else {
+          state = base_->scheme_type_ == kFile ? State::kFile : State::kRelative;
+        }
+        break;
+      case State::kSpecialRelativeOrAuthority:
+        if (c == '/' && at(p + 1) == '/') {
+          p += 2;
+          state = State::kSpecialAuthorityIgnoreSlashes;
+        } else {
+          state = State::kRelative;
+        }
+        break;
+      case State::kPathOrAuthority:
+        if (c == '/') {
+          ++p;
+          state = State::kAuthority;
+        } else {
+          url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
+          state = State::kPath;
+        }
+        break;
+      case State::kRelative:
+        set_scheme_from_base();
+        if (is_slash(c)) {
+          ++p;
+          state = State::kRelativeSlash;
+          break;
+        }
+        copy_base_authority();
+        copy_base_path();
+        if (c == '?') {
+          start_query();
+          ++p;
+          state = State::kQuery;
+        } else if (c == '#') {
+          copy_base_query();
+          start_fragment();
+          ++p;
+          state = State::kFragment;
+        } else if (c != -1) {
+          shorten_path(out_.size());
+          run_path(p, state, false);
+        } else {
+          copy_base_query();
+          state = State::kDone;
+        }
+        break;
+      case State::kRelativeSlash:
+        if (special() && (c == '/' || c == '\\')) {
+          ++p;
+          state = State::kSpecialAuthorityIgnoreSlashes;
+        } else if (c == '/') {
+          ++p;
+          state = State::kAuthority;
+        } else {
+          copy_base_authority();
+          state = State::kPath;
+        }
+        break;
+      case State::kSpecialAuthoritySlashes:
+        if (c == '/' && at(p + 1) == '/')
+          p += 2;
+        state = State::kSpecialAuthorityIgnoreSlashes;
+        break;
+      case State::kSpecialAuthorityIgnoreSlashes:
+        while (at(p) == '/' || at(p) == '\\')
+          ++p;
+        state = State::kAuthority;
+        break;
+      case State::kAuthority:
+        if (!run_authority(p))
+          return std::nullopt;
+        state = State::kHost;
+        break;
+      case State::kHost:
+        if (!run_host(p, state))
+          return std::nullopt;
+        break;
+      case State::kPort:
+        if (!run_port(p))
+          return std::nullopt;
+        state = State::kPathStart;
+        break;
+      case State::kFile:
+        out_.assign("file:");
+        url_.scheme_end_ = 4;
+        url_.scheme_type_ = kFile;
+        begin_host();
+        end_host();
+        if (c == '/' || c == '\\') {
+          ++p;
+          state = State::kFileSlash;
+        } else if (base_is_file()) {
+          out_.append(base_->href_, base_->host_begin_, base_->host_end_ - base_->host_begin_);
+          end_host();
+          copy_base_path();
+          if (c == '?') {
+            start_query();
+            ++p;
+            state = State::kQuery;
+          } else if (c == '#') {
+            copy_base_query();
+            start_fragment();
+            ++p;
+            state = State::kFragment;
+          } else if (c != -1) {
+            if (!starts_with_windows_drive_letter(in_.substr(p))) {
+              shorten_path(out_.size());
+            } else {
+              out_.resize(url_.path_begin_);
+            }
+            state = State::kPath;
+          } else {
+            copy_base_query();
+            state = State::kDone;
+          }
+        } else {
+          state = State::kPath;
+        }
+        break;
+      case State::kFileSlash:
+        if (c == '/' || c == '\\') {
+          ++p;
+          state = State::kFileHost;
+        } else {
+          if (base_is_file()) {
+            out_.append(base_->href_, base_->host_begin_, base_->host_end_ - base_->host_begin_);
+            end_host();
+            if (!starts_with_windows_drive_letter(in_.substr(p)))
+              out_ += base_drive_letter();
+          }
+          state = State::kPath;
+        }
+        break;
+      case State::kFileHost:
+        if (!run_file_host(p, state))
+          return std::nullopt;
+        if (state == State::kPath) {
+          run_path(p, state, true);
+        }
+        break;
+      case State::kPathStart:
+        url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
+        if (special()) {
+          if (c == '/' || c == '\\')
+            ++p;
+          state = State::kPath;
+        } else if (c == '?') {
+          start_query();
+          ++p;
+          state = State::kQuery;
+        } else if (c == '#') {
+          start_fragment();
+          ++p;
+          state = State::kFragment;
+        } else if (c != -1) {
+          if (c == '/')
+            ++p;
+          state = State::kPath;
+        } else {
+          state = State::kDone;
+        }
+        break;
+      case State::kPath:
+        run_path(p, state, false);
+        break;
+      case State::kOpaquePath:
+        run_opaque_path(p, state);
+        break;
+      case State::kQuery:
+        run_query(p, state);
+        break;
+      case State::kFragment:
+        run_fragment(p);
+        state = State::kDone;
+        break;
+      case State::kDone:
+        finish();
+        return std::move(url_);
+    }
+  }
+}
+
+std::optional<Url> parse(std::string_view input, const Url* base) {
+  // Strip leading and trailing C0 controls and spaces.
+  std::size_t begin = 0, end = input.size();
+  while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)
+    ++begin;
+  while (end > begin && static_cast<unsigned char>(input[end - 1]) <= 0x20)
+    --end;
+  input = input.substr(begin, end - begin);
+
+  // Tabs and newlines go; invalid UTF-8 becomes U+FFFD, since the parser works on scalar
+  // values. Both are rare, so the common case makes no copy.
+  bool clean = true;
+  bool ascii = true;
+  for (unsigned char c : input) {
+    if (c == '\t' || c == '\n' || c == '\r')
+      clean = false;
+    if (c >= 0x80)
+      ascii = false;
+  }
+  if (!ascii && detail::valid_utf8_prefix(input) != input.size())
+    clean = false;
+  if (clean)
+    return UrlBuilder(input, base).run();
+
+  std::string cleaned;
+  cleaned.reserve(input.size() + 8);
+  detail::decode_utf8(input, [&](char32_t c) {
+    if (c != '\t' && c != '\n' && c != '\r')
+      detail::append_utf8(cleaned, c);
+  });
+  return UrlBuilder(cleaned, base).run();
+}
+
+// ---------------------------------------------------------------- getters
+
+std::string Url::protocol() const {
+  return href_.substr(0, scheme_end_ + 1);
+}
+
+std::string_view Url::username() const noexcept {
+  if (!has_host_)
+    return {};
+  return std::string_view(href_).substr(scheme_end_ + 3, username_end_ - (scheme_end_ + 3));
+}
+
+std::string_view Url::password() const noexcept {
+  if (password_end_ <= username_end_)
+    return {};
+  return std::string_view(href_).substr(username_end_ + 1, password_end_ - username_end_ - 1);
+}
+
+std::string Url::host() const {
+  if (!has_host_)
+    return {};
+  return href_.substr(host_begin_, port_end_ - host_begin_);
+}
+
+std::string_view Url::hostname() const noexcept {
+  if (!has_host_)
+    return {};
+  return std::string_view(href_).substr(host_begin_, host_end_ - host_begin_);
+}
+
+std::string Url::port() const {
+  if (!has_port_)
+    return {};
+  return std::to_string(port_);
+}
+
+std::string Url::pathname() const {
+  std::uint32_t end = query_begin_ != kNone      ? query_begin_
+                      : fragment_begin_ != kNone ? fragment_begin_
+                                                 : static_cast<std::uint32_t>(href_.size());
+  return href_.substr(path_begin_, end - path_begin_);
+}
+
+std::string Url::search() const {
+  if (query_begin_ == kNone)
+    return {};
+  const std::uint32_t end =
+      fragment_begin_ != kNone ? fragment_begin_ : static_cast<std::uint32_t>(href_.size());
+  if (end - query_begin_ <= 1)
+    return {};
+  return href_.substr(query_begin_, end - query_begin_);
+}
+
+std::string Url::hash() const {
+  if (fragment_begin_ == kNone || href_.size() - fragment_begin_ <= 1)
+    return {};
+  return href_.substr(fragment_begin_);
+}
+
+std::string Url::origin() const {
+  switch (scheme_type_) {
+    case kHttp:
+    case kHttps:
+    case kWs:
+    case kWss:
+    case kFtp:
+      // scheme "://" host [":" port], which is a prefix of href_ once credentials are skipped.
+      return href_.substr(0, scheme_end_ + 3) + href_.substr(host_begin_, port_end_ - host_begin_);
+    default:
+      break;
+  }
+  if (scheme() == "blob") {
+    const std::optional<Url> inner = parse(pathname());
+    if (inner && (inner->scheme_type_ == kHttp || inner->scheme_type_ == kHttps)) {
+      return inner->origin();
+    }
+  }
+  return "null";
+}
+
+}  // namespace url
