@@ -10,14 +10,13 @@ namespace veskaro {
 
 // Order matters: the page bridge script receives the list in this order.
 inline constexpr std::array<std::string_view, 9> INTERNAL_HOSTS = {
-    "veskaro.ru",        // the site itself
-    "www.veskaro.ru",    //
-    "api.veskaro.ru",    //
-    "oauth.yandex.ru",   // Yandex sign-in
+    "veskaro.ru",       // the site itself
+    "www.veskaro.ru",   //
+    "api.veskaro.ru",   //
+    "oauth.yandex.ru",  // Yandex sign-in
     "passport.yandex.ru",
     "id.vk.com",  // VK sign-in
-    "oauth.vk.com",
-    "login.vk.com",
+    "oauth.vk.com",       "login.vk.com",
     "appleid.apple.com",  // Apple sign-in
 };
 

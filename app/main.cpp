@@ -1,0 +1,5 @@
+#include "app/run_application.hpp"
+
+int main() {
+  veskaro::run_application();
+}

@@ -1,0 +1,42 @@
+#include "config/shell_configuration.hpp"
+
+#include "config/identity.hpp"
+#include "config/window_icon.hpp"
+#include "window/main_window_constants.hpp"
+
+namespace veskaro {
+
+shell::RgbaImage window_icon_image() noexcept {
+  return {.width = WINDOW_ICON_SIZE, .height = WINDOW_ICON_SIZE, .pixels = WINDOW_ICON};
+}
+
+shell::Result<shell::ShellConfiguration> make_shell_configuration() {
+  auto frontend = url::parse(SITE_URL);
+  if (!frontend) {
+    return shell::Error{"the front-end address '" + std::string(SITE_URL) + "' does not parse"};
+  }
+  auto version = shell::SemanticVersion::parse(APP_VERSION);
+  if (!version) {
+    return version.error();
+  }
+  shell::ShellConfiguration configuration{
+      .product_name = std::string(PRODUCT_NAME),
+      .version = std::string(APP_VERSION),
+      .identifier = std::string(APP_IDENTIFIER),
+      .frontend_location = std::move(*frontend),
+      .development_frontend_location = std::nullopt,
+      .package =
+          {
+              .name = std::string(PRODUCT_NAME),
+              .version = std::move(version).value(),
+              .authors = std::string(PACKAGE_AUTHORS),
+              .description = std::string(PACKAGE_DESCRIPTION),
+              .package_name = std::string(PACKAGE_NAME),
+          },
+      .default_window_icon = window_icon_image(),
+      .bundle_icons = {BUNDLE_ICONS.begin(), BUNDLE_ICONS.end()},
+  };
+  return configuration;
+}
+
+}  // namespace veskaro

@@ -1,0 +1,146 @@
+#include "gtk_backend.hpp"
+
+#include <gtk/gtk.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
+
+#include "gtk_util.hpp"
+#include "gtk_window.hpp"
+#include "veskaro/shell/identity_names.hpp"
+
+namespace veskaro::shell {
+namespace detail {
+
+std::unique_ptr<Backend> make_backend() {
+  return std::make_unique<gtk::GtkBackend>();
+}
+
+}  // namespace detail
+
+namespace gtk {
+
+namespace {
+
+bool is_process_main_thread() noexcept {
+  return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+// The web view keeps cookies, storage and cache in per-user folders named after the
+// application, never after the executable.
+WebKitWebContext* make_web_context(const std::string& identifier) {
+  const auto folder = profile_folder_name(identifier);
+  GcharPtr data_dir(g_build_filename(g_get_user_data_dir(), folder.c_str(), nullptr));
+  GcharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), folder.c_str(), nullptr));
+  auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
+                   "base-cache-directory", cache_dir.get(), nullptr));
+  auto* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  g_signal_connect(context, "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                     auto* view = webkit_download_get_web_view(download);
+                     if (auto* window = GtkNativeWindow::from_view(view)) {
+                       window->handle_download(download);
+                     }
+                   }),
+                   nullptr);
+  return context;
+}
+
+}  // namespace
+
+GtkBackend::~GtkBackend() {
+  if (context_ != nullptr) {
+    g_object_unref(context_);
+  }
+}
+
+Status GtkBackend::initialise(const ShellConfiguration& configuration) {
+  if (!is_process_main_thread()) {
+    return Error{"the event loop can only be created on the main thread"};
+  }
+  g_set_prgname(configuration.identifier.c_str());
+  g_set_application_name(configuration.product_name.c_str());
+  gdk_set_program_class(configuration.product_name.c_str());
+  if (gtk_init_check(nullptr, nullptr) == FALSE) {
+    return Error{"cannot open the display"};
+  }
+  if (configuration.default_window_icon.pixels.size() ==
+      std::size_t{configuration.default_window_icon.width} *
+          configuration.default_window_icon.height * 4) {
+    GObjectPtr<GdkPixbuf> icon(pixbuf_from(configuration.default_window_icon));
+    gtk_window_set_default_icon(icon.get());
+  }
+  context_ = make_web_context(configuration.identifier);
+  return success();
+}
+
+bool GtkBackend::on_main_thread() const {
+  return is_process_main_thread();
+}
+
+Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(
+    const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
+    detail::WindowObserver observer) {
+  auto window = GtkNativeWindow::create(context_, settings, extra_scripts, std::move(observer));
+  if (!window) {
+    return window.error();
+  }
+  return std::unique_ptr<detail::NativeWindow>(std::move(window).value());
+}
+
+Result<std::vector<Monitor>> GtkBackend::monitors() {
+  auto* display = gdk_display_get_default();
+  if (display == nullptr) {
+    return Error{"no display"};
+  }
+  auto* primary = gdk_display_get_primary_monitor(display);
+  std::vector<Monitor> monitors;
+  const int count = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < count; ++i) {
+    auto* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    monitors.push_back(Monitor{
+        .position = {area.x * scale, area.y * scale},
+        .size = {static_cast<std::uint32_t>(area.width * scale),
+                 static_cast<std::uint32_t>(area.height * scale)},
+        .scale_factor = static_cast<double>(scale),
+        .primary = monitor == primary,
+    });
+  }
+  return monitors;
+}
+
+void GtkBackend::run(std::function<void()> on_ready) {
+  // Posting cannot fail before the loop has ever run.
+  (void)post(std::move(on_ready));
+  gtk_main();
+}
+
+void GtkBackend::quit() {
+  quitting_ = true;
+  gtk_main_quit();
+}
+
+Status GtkBackend::post(std::function<void()> task) {
+  if (quitting_) {
+    return Error{"the event loop has ended"};
+  }
+  auto* boxed = new std::function<void()>(std::move(task));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      boxed, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  return success();
+}
+
+}  // namespace gtk
+}  // namespace veskaro::shell

@@ -1,0 +1,97 @@
+// One GtkWindow holding one WebKitWebView.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../../src/backend.hpp"
+
+namespace veskaro::shell::gtk {
+
+// A pixbuf over the image's pixels; the pixels must outlive it.
+GdkPixbuf* pixbuf_from(const RgbaImage& image);
+
+class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebview {
+ public:
+  static Result<std::unique_ptr<GtkNativeWindow>> create(
+      WebKitWebContext* context, const WindowSettings& settings,
+      const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer);
+  ~GtkNativeWindow() override;
+
+  GtkNativeWindow(const GtkNativeWindow&) = delete;
+  GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+
+  // The window whose web view started a download, if it is one of ours.
+  static GtkNativeWindow* from_view(WebKitWebView* view) noexcept;
+  void handle_download(WebKitDownload* download);
+
+  Status navigate(const std::string& url) override;
+  Status show() override;
+  Status hide() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Status maximize() override;
+  Status set_fullscreen(bool fullscreen) override;
+  Status set_decorations(bool decorated) override;
+  Status set_outer_position(PhysicalPosition position) override;
+  Status set_inner_size(PhysicalSize size) override;
+  Status close() override;
+
+  [[nodiscard]] std::string title() const override;
+  [[nodiscard]] PhysicalSize inner_size() const override;
+  [[nodiscard]] PhysicalPosition outer_position() const override;
+  [[nodiscard]] double scale_factor() const override;
+  [[nodiscard]] bool is_maximized() const override;
+  [[nodiscard]] bool is_minimized() const override;
+  [[nodiscard]] bool is_visible() const override;
+  [[nodiscard]] bool is_decorated() const override;
+  [[nodiscard]] bool is_fullscreen() const override;
+
+  PlatformWebview& webview() override { return *this; }
+  Status add_permission_request_handler(PermissionHandler handler) override;
+
+ private:
+  GtkNativeWindow(std::string label, detail::WindowObserver observer);
+
+  void configure(const WindowSettings& settings);
+  void connect_signals();
+  [[nodiscard]] bool alive() const noexcept { return window_ != nullptr; }
+
+  // Signal handlers, named for what they translate.
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                                        gpointer self);
+
+  // Asks the application where a new window's address goes; true when a window may open.
+  NewWindowAnswer answer_new_window(const char* uri);
+  void step_zoom(int direction);
+
+  std::string label_;
+  detail::WindowObserver observer_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool zoom_hotkeys_ = false;
+  GdkWindowState state_ = GdkWindowState(0);
+  std::optional<PhysicalSize> last_size_;
+  std::optional<PhysicalPosition> last_position_;
+  NewWindowHandler on_new_window_;
+  DownloadHandler on_download_;
+  std::vector<PermissionHandler> permission_handlers_;
+  // A link's new-window decision was already taken; WebKit asks again through "create".
+  bool new_window_approved_ = false;
+};
+
+}  // namespace veskaro::shell::gtk

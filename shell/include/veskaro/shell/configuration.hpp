@@ -1,0 +1,45 @@
+// What the application tells the shell about itself when it is built.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "url/url.hpp"
+#include "veskaro/shell/version.hpp"
+
+namespace veskaro::shell {
+
+struct PackageInformation {
+  std::string name;
+  SemanticVersion version;
+  std::string authors;
+  std::string description;
+  std::string package_name;
+};
+
+// Raw pixels, 4 bytes each (red, green, blue, alpha), rows top to bottom with no gap.
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::span<const std::uint8_t> pixels;
+};
+
+struct ShellConfiguration {
+  std::string product_name;
+  std::string version;
+  // Names per-user folders and system objects; used verbatim.
+  std::string identifier;
+  // Where the application's own pages live. The shell serves no files of its own.
+  url::Url frontend_location;
+  std::optional<url::Url> development_frontend_location;
+  PackageInformation package;
+  // Every window that names no icon of its own shows this one.
+  RgbaImage default_window_icon;
+  // Icon files for installers, relative to the packaging folder.
+  std::vector<std::string> bundle_icons;
+};
+
+}  // namespace veskaro::shell

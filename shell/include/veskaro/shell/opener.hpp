@@ -1,0 +1,30 @@
+// The system URL opener: hands addresses and files to the user's default programs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "veskaro/shell/application.hpp"
+#include "veskaro/shell/result.hpp"
+
+namespace veskaro::shell {
+
+// Opens the address with the user's default handler for its scheme. Returns once the
+// handler has been started, not when it finishes. The text is passed on unchanged.
+Status open_url(std::string_view url);
+
+// Shows the file selected in its folder in the system file manager.
+Status reveal_item_in_dir(std::string_view path);
+
+// Registers the opener with the application. Its page script turns modified or "_blank"
+// clicks on web, mail and telephone links into requests to open them, which only pages
+// allowed to call the opener's commands can make.
+class UrlOpener final : public Extension {
+ public:
+  [[nodiscard]] std::string_view name() const override { return "opener"; }
+  Result<Startup> initialise(AppHandle app) override;
+  [[nodiscard]] std::vector<InitializationScript> page_scripts() const override;
+};
+
+}  // namespace veskaro::shell

@@ -1,0 +1,80 @@
+#include "veskaro/shell/application.hpp"
+
+#include <utility>
+
+#include "core.hpp"
+
+namespace veskaro::shell {
+
+std::optional<Window> AppHandle::get_window(std::string_view label) const {
+  if (core_->find_window(label) == nullptr) {
+    return std::nullopt;
+  }
+  return Window(core_, std::string(label));
+}
+
+std::vector<Window> AppHandle::windows() const {
+  std::vector<Window> windows;
+  for (auto& label : core_->window_labels()) {
+    windows.emplace_back(core_, std::move(label));
+  }
+  return windows;
+}
+
+const ShellConfiguration& AppHandle::config() const {
+  return core_->config();
+}
+
+const PackageInformation& AppHandle::package_info() const {
+  return core_->config().package;
+}
+
+Result<std::vector<Monitor>> AppHandle::available_monitors() const {
+  return core_->backend().monitors();
+}
+
+Status AppHandle::run_on_main_thread(std::function<void()> task) const {
+  return core_->on_main_thread(std::move(task));
+}
+
+Application::Application(std::unique_ptr<detail::Core> core) : core_(std::move(core)) {}
+Application::Application(Application&&) noexcept = default;
+Application& Application::operator=(Application&&) noexcept = default;
+Application::~Application() = default;
+
+AppHandle Application::handle() const noexcept {
+  return AppHandle(core_.get());
+}
+
+void Application::run(RunEventHandler on_event) {
+  core_->run(std::move(on_event));
+}
+
+ApplicationBuilder::ApplicationBuilder() = default;
+ApplicationBuilder::ApplicationBuilder(ApplicationBuilder&&) noexcept = default;
+ApplicationBuilder::~ApplicationBuilder() = default;
+
+ApplicationBuilder& ApplicationBuilder::add_extension(std::unique_ptr<Extension> extension) {
+  extensions_.push_back(std::move(extension));
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::setup(SetupHook hook) {
+  setup_ = std::move(hook);
+  return *this;
+}
+
+Result<Application> ApplicationBuilder::build(ShellConfiguration configuration) {
+  auto backend = detail::make_backend();
+  if (auto status = backend->initialise(configuration); !status) {
+    return status.error();
+  }
+  auto core = std::make_unique<detail::Core>(std::move(configuration), std::move(backend),
+                                             std::move(extensions_), std::move(setup_));
+  if (auto status = core->initialise_extensions(); !status) {
+    return status.error();
+  }
+  return Application(std::move(core));
+}
+
+}  // namespace veskaro::shell

@@ -1,0 +1,80 @@
+// The boundary every platform backend implements. Nothing above it sees an engine type.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "veskaro/shell/configuration.hpp"
+#include "veskaro/shell/geometry.hpp"
+#include "veskaro/shell/result.hpp"
+#include "veskaro/shell/webview.hpp"
+#include "veskaro/shell/window.hpp"
+#include "veskaro/shell/window_builder.hpp"
+
+namespace veskaro::shell::detail {
+
+// A window and its web view, owned by the core and addressed by label.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+
+  virtual Status navigate(const std::string& url) = 0;
+  virtual Status show() = 0;
+  virtual Status hide() = 0;
+  virtual Status unminimize() = 0;
+  virtual Status set_focus() = 0;
+  virtual Status maximize() = 0;
+  virtual Status set_fullscreen(bool fullscreen) = 0;
+  virtual Status set_decorations(bool decorated) = 0;
+  virtual Status set_outer_position(PhysicalPosition position) = 0;
+  virtual Status set_inner_size(PhysicalSize size) = 0;
+  // Asks the window to close, as the user's close button does.
+  virtual Status close() = 0;
+
+  [[nodiscard]] virtual std::string title() const = 0;
+  [[nodiscard]] virtual PhysicalSize inner_size() const = 0;
+  [[nodiscard]] virtual PhysicalPosition outer_position() const = 0;
+  [[nodiscard]] virtual double scale_factor() const = 0;
+  [[nodiscard]] virtual bool is_maximized() const = 0;
+  [[nodiscard]] virtual bool is_minimized() const = 0;
+  [[nodiscard]] virtual bool is_visible() const = 0;
+  [[nodiscard]] virtual bool is_decorated() const = 0;
+  [[nodiscard]] virtual bool is_fullscreen() const = 0;
+
+  virtual PlatformWebview& webview() = 0;
+};
+
+// How a native window reports back to the core. All calls come on the event-loop thread.
+struct WindowObserver {
+  std::function<void(const std::string& label, const WindowEvent& event)> on_event;
+  // The window's close button or a close() request: the core may veto by returning false.
+  std::function<bool(const std::string& label)> on_close_requested;
+  // The native window is gone; the core drops its record.
+  std::function<void(const std::string& label)> on_destroyed;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Creates the event loop on the calling thread.
+  virtual Status initialise(const ShellConfiguration& configuration) = 0;
+  [[nodiscard]] virtual bool on_main_thread() const = 0;
+
+  virtual Result<std::unique_ptr<NativeWindow>> create_window(
+      const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
+      WindowObserver observer) = 0;
+  virtual Result<std::vector<Monitor>> monitors() = 0;
+
+  // Runs the loop until quit() is called.
+  virtual void run(std::function<void()> on_ready) = 0;
+  virtual void quit() = 0;
+  // Queues the task to the event-loop thread; fails when the loop can take no more work.
+  virtual Status post(std::function<void()> task) = 0;
+};
+
+std::unique_ptr<Backend> make_backend();
+
+}  // namespace veskaro::shell::detail

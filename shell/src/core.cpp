@@ -1,0 +1,158 @@
+#include "core.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "veskaro/shell/fatal.hpp"
+
+namespace veskaro::shell::detail {
+
+Core::Core(ShellConfiguration configuration, std::unique_ptr<Backend> backend,
+           std::vector<std::unique_ptr<Extension>> extensions, SetupHook setup)
+    : config_(std::move(configuration)),
+      backend_(std::move(backend)),
+      extensions_(std::move(extensions)),
+      setup_(std::move(setup)) {}
+
+NativeWindow* Core::find_window(std::string_view label) noexcept {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> Core::window_labels() const {
+  std::vector<std::string> labels;
+  labels.reserve(windows_.size());
+  for (const auto& [label, window] : windows_) {
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+Status Core::initialise_extensions() {
+  for (const auto& extension : extensions_) {
+    auto started = extension->initialise(AppHandle(this));
+    if (!started) {
+      return Error{std::string(extension->name()) + ": " + started.error().message};
+    }
+    if (*started == Startup::end_process) {
+      // Another part of the application already runs this job; nothing of ours exists yet.
+      std::exit(EXIT_SUCCESS);
+    }
+  }
+  return success();
+}
+
+Result<Window> Core::build_window(WindowSettings settings) {
+  if (!backend_->on_main_thread()) {
+    return Error{"windows can only be built on the event-loop thread"};
+  }
+  if (find_window(settings.label) != nullptr) {
+    return Error{"a window labelled '" + settings.label + "' already exists"};
+  }
+  if (!settings.icon) {
+    settings.icon = config_.default_window_icon;
+  }
+  std::vector<InitializationScript> extension_scripts;
+  for (const auto& extension : extensions_) {
+    for (auto& script : extension->page_scripts()) {
+      extension_scripts.push_back(std::move(script));
+    }
+  }
+  WindowObserver observer{
+      .on_event = [this](const std::string& label,
+                         const WindowEvent& event) { handle_window_event(label, event); },
+      .on_close_requested =
+          [this](const std::string& label) { return handle_close_requested(label); },
+      .on_destroyed = [this](const std::string& label) { handle_window_destroyed(label); },
+  };
+  auto native = backend_->create_window(settings, extension_scripts, std::move(observer));
+  if (!native) {
+    return native.error();
+  }
+  const bool show = settings.visible;
+  auto [it, inserted] = windows_.emplace(settings.label, std::move(native).value());
+  Window window(this, it->first);
+  for (const auto& extension : extensions_) {
+    extension->on_window_created(window);
+  }
+  if (show) {
+    // A failure to show leaves a hidden but working window; nothing to report.
+    (void)it->second->show();
+  }
+  return window;
+}
+
+Status Core::on_main_thread(std::function<void()> task) {
+  if (backend_->on_main_thread()) {
+    task();
+    return success();
+  }
+  return backend_->post(std::move(task));
+}
+
+void Core::run(RunEventHandler on_event) {
+  on_event_ = std::move(on_event);
+  backend_->run([this] { handle_ready(); });
+  exit_application();
+}
+
+void Core::handle_ready() {
+  if (ready_) {
+    return;
+  }
+  ready_ = true;
+  if (setup_) {
+    const auto status = setup_(AppHandle(this));
+    if (!status) {
+      fail_fast("Failed to setup app: error encountered during setup hook: " +
+                status.error().message);
+    }
+  }
+  if (on_event_) {
+    on_event_(AppHandle(this), RunEvent::ready);
+  }
+}
+
+void Core::handle_window_event(const std::string& label, const WindowEvent& event) {
+  const Window window(this, label);
+  for (const auto& extension : extensions_) {
+    extension->on_window_event(window, event);
+  }
+}
+
+bool Core::handle_close_requested(const std::string& label) {
+  handle_window_event(label, WindowCloseRequested{});
+  return true;
+}
+
+void Core::handle_window_destroyed(const std::string& label) {
+  handle_window_event(label, WindowDestroyed{});
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) {
+    return;
+  }
+  // The native window is being torn down by its toolkit; let its wrapper go after this turn.
+  auto gone = std::move(it->second);
+  windows_.erase(it);
+  (void)backend_->post([released = std::shared_ptr<NativeWindow>(std::move(gone))] {});
+  if (windows_.empty()) {
+    if (on_event_) {
+      on_event_(AppHandle(this), RunEvent::exit_requested);
+    }
+    backend_->quit();
+  }
+}
+
+[[noreturn]] void Core::exit_application() {
+  for (const auto& extension : extensions_) {
+    extension->on_exit(AppHandle(this));
+  }
+  if (on_event_) {
+    on_event_(AppHandle(this), RunEvent::exit);
+  }
+  std::fflush(nullptr);
+  std::exit(EXIT_SUCCESS);
+}
+
+}  // namespace veskaro::shell::detail

@@ -1,0 +1,48 @@
+// The application's shared state: configuration, extensions, windows and the backend.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend.hpp"
+#include "veskaro/shell/application.hpp"
+
+namespace veskaro::shell::detail {
+
+class Core {
+ public:
+  Core(ShellConfiguration configuration, std::unique_ptr<Backend> backend,
+       std::vector<std::unique_ptr<Extension>> extensions, SetupHook setup);
+
+  [[nodiscard]] const ShellConfiguration& config() const noexcept { return config_; }
+  [[nodiscard]] Backend& backend() noexcept { return *backend_; }
+  [[nodiscard]] NativeWindow* find_window(std::string_view label) noexcept;
+  [[nodiscard]] std::vector<std::string> window_labels() const;
+
+  Status initialise_extensions();
+  Result<Window> build_window(WindowSettings settings);
+  [[noreturn]] void run(RunEventHandler on_event);
+
+  // Runs the task now on the event-loop thread, or queues it from any other thread.
+  Status on_main_thread(std::function<void()> task);
+
+ private:
+  void handle_ready();
+  void handle_window_event(const std::string& label, const WindowEvent& event);
+  bool handle_close_requested(const std::string& label);
+  void handle_window_destroyed(const std::string& label);
+  [[noreturn]] void exit_application();
+
+  ShellConfiguration config_;
+  std::unique_ptr<Backend> backend_;
+  std::vector<std::unique_ptr<Extension>> extensions_;
+  SetupHook setup_;
+  RunEventHandler on_event_;
+  std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  bool ready_ = false;
+};
+
+}  // namespace veskaro::shell::detail

@@ -1,0 +1,119 @@
+#include "veskaro/shell/version.hpp"
+
+#include <charconv>
+#include <limits>
+
+namespace veskaro::shell {
+
+namespace {
+
+bool is_digit(char c) noexcept {
+  return c >= '0' && c <= '9';
+}
+
+bool is_identifier_char(char c) noexcept {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
+}
+
+bool all_digits(std::string_view text) noexcept {
+  for (const char c : text) {
+    if (!is_digit(c)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A numeric part: digits only, no leading zero unless it is "0", fits in 64 bits.
+Result<std::uint64_t> parse_number(std::string_view text, std::string_view what) {
+  if (text.empty() || !all_digits(text)) {
+    return Error{std::string(what) + " is not a number"};
+  }
+  if (text.size() > 1 && text.front() == '0') {
+    return Error{std::string(what) + " has a leading zero"};
+  }
+  std::uint64_t value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) {
+    return Error{std::string(what) + " is too large"};
+  }
+  return value;
+}
+
+// Dot-separated identifiers; numeric pre-release identifiers may not have leading zeros.
+Status check_identifiers(std::string_view text, bool numeric_rules, std::string_view what) {
+  std::size_t start = 0;
+  while (true) {
+    const auto dot = text.find('.', start);
+    const auto part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+    if (part.empty()) {
+      return Error{std::string(what) + " has an empty identifier"};
+    }
+    for (const char c : part) {
+      if (!is_identifier_char(c)) {
+        return Error{std::string(what) + " has a character outside [0-9A-Za-z-]"};
+      }
+    }
+    if (numeric_rules && part.size() > 1 && part.front() == '0' && all_digits(part)) {
+      return Error{std::string(what) + " has a numeric identifier with a leading zero"};
+    }
+    if (dot == std::string_view::npos) {
+      return success();
+    }
+    start = dot + 1;
+  }
+}
+
+}  // namespace
+
+Result<SemanticVersion> SemanticVersion::parse(std::string_view text) {
+  SemanticVersion version;
+  auto core = text;
+  if (const auto plus = core.find('+'); plus != std::string_view::npos) {
+    version.build_metadata = std::string(core.substr(plus + 1));
+    if (auto status = check_identifiers(version.build_metadata, false, "build metadata"); !status) {
+      return status.error();
+    }
+    core = core.substr(0, plus);
+  }
+  if (const auto dash = core.find('-'); dash != std::string_view::npos) {
+    version.pre_release = std::string(core.substr(dash + 1));
+    if (auto status = check_identifiers(version.pre_release, true, "pre-release"); !status) {
+      return status.error();
+    }
+    core = core.substr(0, dash);
+  }
+  const auto first_dot = core.find('.');
+  const auto second_dot =
+      first_dot == std::string_view::npos ? first_dot : core.find('.', first_dot + 1);
+  if (second_dot == std::string_view::npos) {
+    return Error{"version '" + std::string(text) + "' is not MAJOR.MINOR.PATCH"};
+  }
+  auto major = parse_number(core.substr(0, first_dot), "major version");
+  auto minor =
+      parse_number(core.substr(first_dot + 1, second_dot - first_dot - 1), "minor version");
+  auto patch = parse_number(core.substr(second_dot + 1), "patch version");
+  for (const auto* part : {&major, &minor, &patch}) {
+    if (!*part) {
+      return Error{"version '" + std::string(text) + "': " + part->error().message};
+    }
+  }
+  version.major = *major;
+  version.minor = *minor;
+  version.patch = *patch;
+  return version;
+}
+
+std::string SemanticVersion::to_string() const {
+  std::string text =
+      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+  if (!pre_release.empty()) {
+    text += "-" + pre_release;
+  }
+  if (!build_metadata.empty()) {
+    text += "+" + build_metadata;
+  }
+  return text;
+}
+
+}  // namespace veskaro::shell

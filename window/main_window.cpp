@@ -1,0 +1,68 @@
+#include "window/main_window.hpp"
+
+#include <string>
+
+#include "app/diagnostics.hpp"
+#include "config/identity.hpp"
+#include "policy/new_window.hpp"
+#include "policy/permissions.hpp"
+#include "veskaro/shell/fatal.hpp"
+#include "veskaro/shell/opener.hpp"
+#include "window/bridge_script.hpp"
+#include "window/main_window_constants.hpp"
+
+namespace veskaro {
+
+namespace {
+
+// The constant is part of the build; failing to parse it is a broken build, not a run-time case.
+url::Url parse_site_url() {
+  auto site = url::parse(SITE_URL);
+  if (!site) {
+    shell::fail_fast(std::string(SITE_URL_FAILURE_MESSAGE) + ": '" + std::string(SITE_URL) +
+                     "' is not a valid URL");
+  }
+  return std::move(*site);
+}
+
+}  // namespace
+
+shell::Status setup_main_window(shell::AppHandle app) {
+  auto site = parse_site_url();
+  const auto script = build_bridge_script(app.package_info().version.to_string());
+
+  auto window =
+      shell::WindowBuilder(app, std::string(MAIN_WINDOW_LABEL), std::move(site))
+          .title(std::string(PRODUCT_NAME))
+          .inner_size(MAIN_WINDOW_INNER_SIZE)
+          .min_inner_size(MAIN_WINDOW_MIN_INNER_SIZE)
+          .center()
+          .background_colour(MAIN_WINDOW_BACKGROUND)
+          .webview_background_colour(MAIN_WINDOW_BACKGROUND)
+          .zoom_hotkeys_enabled(true)
+          .initialization_script(script, /*main_frame_only=*/true)
+          .on_new_window([app](const url::Url& url, const shell::NewWindowFeatures& features) {
+            return handle_new_window_request(app, url, features);
+          })
+          .on_download(handle_download_event)
+          .build();
+  if (!window) {
+    return window.error();
+  }
+  if (const auto hooked = window->with_webview(register_permission_handler); !hooked) {
+    report_failure(CAMERA_SETUP_FAILURE_PREFIX, hooked.error().message);
+  }
+  return shell::success();
+}
+
+bool handle_download_event(const shell::WebviewInfo& /*webview*/, shell::DownloadEvent& event) {
+  if (const auto* finished = std::get_if<shell::DownloadFinished>(&event)) {
+    if (finished->success && finished->path) {
+      // Nothing useful to tell anyone if the file manager cannot be reached.
+      (void)shell::reveal_item_in_dir(*finished->path);
+    }
+  }
+  return true;
+}
+
+}  // namespace veskaro

@@ -1,0 +1,27 @@
+// The application's one window: built once, when the application is ready.
+#pragma once
+
+#include <string_view>
+
+#include "veskaro/shell/application.hpp"
+#include "veskaro/shell/geometry.hpp"
+#include "veskaro/shell/webview.hpp"
+
+namespace veskaro {
+
+inline constexpr shell::LogicalSize MAIN_WINDOW_INNER_SIZE{1280, 840};
+inline constexpr shell::LogicalSize MAIN_WINDOW_MIN_INNER_SIZE{900, 600};
+// Near-black with a blue tint: the window, and the web view beneath every page.
+inline constexpr shell::Colour MAIN_WINDOW_BACKGROUND{5, 5, 10, 255};
+
+inline constexpr std::string_view SITE_URL_FAILURE_MESSAGE = "адрес сайта задан константой";
+inline constexpr std::string_view CAMERA_SETUP_FAILURE_PREFIX =
+    "не удалось настроить доступ к камере: ";
+
+// Creates the main window; returns the shell's error when the window cannot be built.
+shell::Status setup_main_window(shell::AppHandle app);
+
+// Lets every download go ahead and shows each one that finished in its folder.
+bool handle_download_event(const shell::WebviewInfo& webview, shell::DownloadEvent& event);
+
+}  // namespace veskaro
