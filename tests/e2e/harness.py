@@ -1,0 +1,115 @@
+"""What every e2e test shares: the desktop, the fixture site, the file-manager stand-in, and helpers
+to start the program on a given home page and to act on that page as a user would."""
+
+import json
+import os
+import select
+import subprocess
+import sys
+import unittest
+from pathlib import Path
+
+from desktop import Desktop, Program
+from fixture_site import FixtureSite
+
+HERE = Path(__file__).resolve().parent
+DARK = (5, 5, 10)  # the program's background colour, rgb(5,5,10)
+
+
+class Environment:
+    """Started once per run of the suite; tests start the program against it."""
+
+    def __init__(self, artifacts: Path, display=None, echo=False):
+        self.artifacts = Path(artifacts)
+        self.display = display
+        self.echo = echo
+        self.desktop = self.site = self._fm = None
+
+    def start(self):
+        if "E2E_SANDBOX_DIR" not in os.environ:
+            raise SystemExit("run this through tests/e2e/sandbox.sh")
+        self.artifacts.mkdir(parents=True, exist_ok=True)
+        self.desktop = Desktop(self.artifacts / "desktop", display=self.display).start()
+        self.site = FixtureSite(os.environ["E2E_LEAF_CERT"], os.environ["E2E_LEAF_KEY"], quiet=not self.echo).start()
+        self.showitems_log = self.artifacts / "file-manager-calls.jsonl"
+        self.showitems_log.write_text("")
+        self._fm = subprocess.Popen(
+            [sys.executable, str(HERE / "filemanager_standin.py"), str(self.showitems_log)]
+            + (["--echo"] if self.echo else []),
+            stdout=subprocess.PIPE, env=self.desktop.env())
+        ready, _, _ = select.select([self._fm.stdout], [], [], 20)
+        if not ready or self._fm.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the file-manager stand-in did not take its bus name")
+        return self
+
+    def stop(self):
+        if self._fm and self._fm.poll() is None:
+            self._fm.terminate()
+            self._fm.wait(5)
+        if self.site:
+            self.site.stop()
+        if self.desktop:
+            self.desktop.stop()
+
+    def file_manager_calls(self) -> list:
+        return [json.loads(line) for line in self.showitems_log.read_text().splitlines() if line.strip()]
+
+
+class E2ETestCase(unittest.TestCase):
+    env: Environment = None  # set by the runner
+    exe: str = None
+    mock_capture_exe: str = None
+
+    # ---- starting the program -----------------------------------------------------------------
+    @classmethod
+    def launch(cls, home, name, exe=None, wait_page=True, cleanup=None, **site_options):
+        """Starts the program with https://veskaro.ru/ serving fixtures/<home>; returns it with
+        .window (its X window) and .page (the page's first "ready" report, if wait_page)."""
+        env = cls.env
+        env.site.configure(home=home, **site_options)
+        since = env.site.mark()
+        prog = Program(exe or cls.exe, env.desktop, env.artifacts / "runs" / name)
+        prog.start()
+        (cleanup or cls.addClassCleanup)(prog.stop)
+        prog.since = since
+        prog.wid = prog.window()
+        prog.page = None
+        if wait_page:
+            prog.page = cls.wait_ready(prog, since)
+        prog.note_processes()
+        return prog
+
+    def launch_here(self, home, **kw):
+        """launch() for one test method; the program is ended when the test ends."""
+        return self.launch(home, self.id().split(".", 1)[1], cleanup=self.addCleanup, **kw)
+
+    @classmethod
+    def wait_ready(cls, prog, since, timeout=30, pred=lambda e: True):
+        try:
+            return cls.env.site.wait_report("ready", since, timeout, pred)
+        except AssertionError as e:
+            raise AssertionError(f"{e}\nprogram stderr:\n{prog.stderr_tail()}") from None
+
+    # ---- acting on the page -------------------------------------------------------------------
+    def element_centre(self, prog, page, element):
+        """Screen position of the middle of a marked element of the page `page` reported."""
+        rects = page.value["rects"]
+        self.assertIn(element, rects, f"the fixture page has no element {element!r}")
+        left, top, width, height = rects[element]
+        x, y, _, _ = self.env.desktop.geometry(prog.wid)
+        return int(x + left + width / 2), int(y + top + height / 2)
+
+    def click_element(self, prog, page, element, button=1):
+        since = self.env.site.mark()
+        self.env.desktop.click(*self.element_centre(prog, page, element), button=button)
+        # The page confirms the click reached it, so a failure below is the program's doing.
+        self.env.site.wait_report("click", since, 10, lambda e: e.value == element)
+        return since
+
+    # ---- on failure -----------------------------------------------------------------------------
+    def on_failure(self):
+        path = self.env.artifacts / "failures" / f"{self.id()}.png"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        self.env.desktop.screenshot(path)
+        print(f"    screenshot: {path}", file=sys.stderr)
+

@@ -1,0 +1,96 @@
+"""Runs the e2e tests inside the sandbox (started through sandbox.sh; see README.md here).
+
+  run_tests.py --exe PATH [--mock-capture-exe PATH] [--suite program|links|all] [--artifacts DIR] [-k PATTERN]
+
+Ends with a line "N passed, N failed, N skipped".
+"""
+
+import argparse
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import harness  # noqa: E402
+
+SUITES = {"program": ["test_program"], "links": ["test_links"]}
+
+
+class Result(unittest.TextTestResult):
+    """Counts outcomes, subtests included, and keeps a screenshot of each failure."""
+
+    def __init__(self, *a, **kw):
+        super().__init__(*a, **kw)
+        self.passed = 0
+
+    def _failed(self, test):
+        hook = getattr(test, "on_failure", None)
+        if hook is None and hasattr(test, "test_case"):
+            hook = getattr(test.test_case, "on_failure", None)
+        try:
+            if hook:
+                hook()
+        except Exception as e:  # a failed screenshot must not hide the failure itself
+            print(f"    (no screenshot: {e})", file=sys.stderr)
+
+    def addSuccess(self, test):
+        super().addSuccess(test)
+        self.passed += 1
+
+    def addFailure(self, test, err):
+        self._failed(test)
+        super().addFailure(test, err)
+
+    def addError(self, test, err):
+        self._failed(test)
+        super().addError(test, err)
+
+    def addSubTest(self, test, subtest, err):
+        if err is not None:
+            self._failed(test)
+        super().addSubTest(test, subtest, err)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--mock-capture-exe")
+    parser.add_argument("--suite", choices=[*SUITES, "all"], default="all")
+    parser.add_argument("--artifacts")
+    parser.add_argument("-k", dest="patterns", action="append", default=[])
+    args = parser.parse_args()
+
+    exe = Path(args.exe)
+    if not exe.is_file():
+        print(f"the program is not built: {exe}", file=sys.stderr)
+        print("0 passed, 1 failed")
+        return 1
+    artifacts = Path(args.artifacts or tempfile.mkdtemp(prefix="veskaro-e2e-artifacts-"))
+    harness.E2ETestCase.exe = str(exe.resolve())
+    harness.E2ETestCase.mock_capture_exe = str(Path(args.mock_capture_exe or exe.with_name(
+        "veskaro-desktop-mock-capture")).resolve())
+
+    loader = unittest.TestLoader()
+    loader.testNamePatterns = [f"*{p}*" for p in args.patterns] or None
+    modules = [m for name, ms in SUITES.items() if args.suite in (name, "all") for m in ms]
+    suite = unittest.TestSuite(loader.loadTestsFromName(m) for m in modules)
+
+    env = harness.Environment(artifacts)
+    started = time.monotonic()
+    try:
+        env.start()
+        harness.E2ETestCase.env = env
+        print(f"artifacts (program homes, stderr, screenshots of failures): {artifacts}", flush=True)
+        result = unittest.TextTestRunner(resultclass=Result, verbosity=2, stream=sys.stdout).run(suite)
+    finally:
+        env.stop()
+    failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
+    print(f"e2e {args.suite}: {time.monotonic() - started:.0f} s")
+    print(f"{result.passed} passed, {failed} failed, {len(result.skipped)} skipped")
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
