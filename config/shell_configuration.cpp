@@ -35,6 +35,8 @@ shell::Result<shell::ShellConfiguration> make_shell_configuration() {
           },
       .default_window_icon = window_icon_image(),
       .bundle_icons = {BUNDLE_ICONS.begin(), BUNDLE_ICONS.end()},
+      // Pages call no native command: every native behaviour runs on the native side.
+      .permissions = {},
   };
   return configuration;
 }

@@ -53,6 +53,8 @@ struct WindowObserver {
   std::function<bool(const std::string& label)> on_close_requested;
   // The native window is gone; the core drops its record.
   std::function<void(const std::string& label)> on_destroyed;
+  // A page script called a native command through the page channel.
+  std::function<Result<std::string>(const std::string& label, const PageCall& call)> on_page_call;
 };
 
 class Backend {

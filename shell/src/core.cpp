@@ -13,7 +13,13 @@ Core::Core(ShellConfiguration configuration, std::unique_ptr<Backend> backend,
     : config_(std::move(configuration)),
       backend_(std::move(backend)),
       extensions_(std::move(extensions)),
-      setup_(std::move(setup)) {}
+      setup_(std::move(setup)) {
+  for (const auto& extension : extensions_) {
+    for (auto& command : extension->page_commands()) {
+      page_commands_.emplace(std::move(command.name), std::move(command.run));
+    }
+  }
+}
 
 NativeWindow* Core::find_window(std::string_view label) noexcept {
   const auto it = windows_.find(label);
@@ -65,6 +71,8 @@ Result<Window> Core::build_window(WindowSettings settings) {
       .on_close_requested =
           [this](const std::string& label) { return handle_close_requested(label); },
       .on_destroyed = [this](const std::string& label) { handle_window_destroyed(label); },
+      .on_page_call = [this](const std::string& label,
+                             const PageCall& call) { return handle_page_call(label, call); },
   };
   auto native = backend_->create_window(settings, extension_scripts, std::move(observer));
   if (!native) {
@@ -142,6 +150,17 @@ void Core::handle_window_destroyed(const std::string& label) {
     }
     backend_->quit();
   }
+}
+
+Result<std::string> Core::handle_page_call(const std::string& label, const PageCall& call) {
+  const auto command = page_commands_.find(call.command);
+  if (command == page_commands_.end() ||
+      !is_page_call_allowed(config_.permissions, config_.frontend_location, call.command, label,
+                            call.origin)) {
+    // One answer for unknown and refused commands: pages learn nothing about what exists.
+    return Error{"command " + call.command + " not allowed"};
+  }
+  return command->second(AppHandle(this), call.args_json);
 }
 
 [[noreturn]] void Core::exit_application() {

@@ -34,6 +34,7 @@ class Core {
   void handle_window_event(const std::string& label, const WindowEvent& event);
   bool handle_close_requested(const std::string& label);
   void handle_window_destroyed(const std::string& label);
+  Result<std::string> handle_page_call(const std::string& label, const PageCall& call);
   [[noreturn]] void exit_application();
 
   ShellConfiguration config_;
@@ -42,6 +43,7 @@ class Core {
   SetupHook setup_;
   RunEventHandler on_event_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  std::map<std::string, PageCommandHandler, std::less<>> page_commands_;
   bool ready_ = false;
 };
 

@@ -1,13 +1,69 @@
 #include "veskaro/shell/opener.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace veskaro::shell {
+
+namespace {
+
+constexpr const char* kOpenUrlCommand = "opener:open_url";
+constexpr const char* kRevealCommand = "opener:reveal_item_in_dir";
+
+// Ctrl- or Shift-clicks and "_blank" clicks on web, mail and telephone links become requests
+// to open the link outside. It listens late (bubbling, on window), so any earlier listener
+// that cancelled the click wins. Only pages granted the command get anything opened.
+constexpr const char* kLinkScript = R"js((() => {
+  const PROTOCOLS = ['http:', 'https:', 'mailto:', 'tel:'];
+  window.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.altKey || event.metaKey) return;
+    const link = event.composedPath().find((node) => node instanceof Element && node.tagName === 'A');
+    if (!link || !link.href) return;
+    if (link.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    let address;
+    try { address = new URL(link.href); } catch { return; }
+    if (!PROTOCOLS.includes(address.protocol)) return;
+    event.preventDefault();
+    const id = 'opener-' + Math.random().toString(36).slice(2);
+    window.postMessage({ kind: 'veskaro-invoke', id, command: 'opener:open_url', args: { url: link.href } }, '*');
+  });
+})();)js";
+
+// The commands take {"<key>": "<text>"}; anything else is refused before the system sees it.
+Result<std::string> string_argument(std::string_view args, const char* key) {
+  const auto parsed = nlohmann::json::parse(args, nullptr, /*allow_exceptions=*/false);
+  if (!parsed.is_object() || !parsed.contains(key) || !parsed[key].is_string()) {
+    return Error{std::string("expected {\"") + key + "\": string}"};
+  }
+  return parsed[key].get<std::string>();
+}
+
+Result<std::string> reply_to(const Status& status) {
+  return status ? Result<std::string>(std::string("null")) : Result<std::string>(status.error());
+}
+
+}  // namespace
 
 Result<Startup> UrlOpener::initialise(AppHandle /*app*/) {
   return Startup::proceed;
 }
 
 std::vector<InitializationScript> UrlOpener::page_scripts() const {
-  return {};
+  return {{.source = kLinkScript, .main_frame_only = false}};
+}
+
+std::vector<PageCommand> UrlOpener::page_commands() const {
+  return {
+      {kOpenUrlCommand,
+       [](AppHandle, std::string_view args) -> Result<std::string> {
+         auto address = string_argument(args, "url");
+         return address ? reply_to(open_url(*address)) : Result<std::string>(address.error());
+       }},
+      {kRevealCommand,
+       [](AppHandle, std::string_view args) -> Result<std::string> {
+         auto path = string_argument(args, "path");
+         return path ? reply_to(reveal_item_in_dir(*path)) : Result<std::string>(path.error());
+       }},
+  };
 }
 
 }  // namespace veskaro::shell

@@ -127,6 +127,13 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
   };
   std::ranges::for_each(settings.scripts, add_script);
   std::ranges::for_each(extra_scripts, add_script);
+  self->page_calls_ = [self = self.get()](const PageCall& call) -> Result<std::string> {
+    if (!self->observer_.on_page_call) {
+      return Error{"no native commands"};
+    }
+    return self->observer_.on_page_call(self->label_, call);
+  };
+  install_page_channel(content.get(), &self->page_calls_);
 
   auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                             content.get(), nullptr);
@@ -213,6 +220,8 @@ gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(self->view_),
+                                       &self->page_calls_);
   g_object_set_data(G_OBJECT(self->view_), kWindowKey, nullptr);
   g_signal_handlers_disconnect_by_data(self->view_, self);
   g_signal_handlers_disconnect_by_data(self->window_, self);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../src/backend.hpp"
+#include "gtk_page_channel.hpp"
 
 namespace veskaro::shell::gtk {
 
@@ -90,6 +91,7 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   NewWindowHandler on_new_window_;
   DownloadHandler on_download_;
   std::vector<PermissionHandler> permission_handlers_;
+  PageCallSink page_calls_;
   // A link's new-window decision was already taken; WebKit asks again through "create".
   bool new_window_approved_ = false;
 };

@@ -11,6 +11,7 @@
 
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/geometry.hpp"
+#include "veskaro/shell/page_commands.hpp"
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/window.hpp"
 #include "veskaro/shell/window_builder.hpp"
@@ -54,6 +55,8 @@ class Extension {
   virtual Result<Startup> initialise(AppHandle app) = 0;
   // Scripts put into every window's pages, after the window's own scripts.
   [[nodiscard]] virtual std::vector<InitializationScript> page_scripts() const { return {}; }
+  // Native commands the extension offers to pages; the permission sets decide who may call.
+  [[nodiscard]] virtual std::vector<PageCommand> page_commands() const { return {}; }
   // Right after a window and its web view exist, before the shell shows it.
   virtual void on_window_created(const Window& /*window*/) {}
   virtual void on_window_event(const Window& /*window*/, const WindowEvent& /*event*/) {}

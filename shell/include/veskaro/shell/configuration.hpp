@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "url/url.hpp"
+#include "veskaro/shell/page_commands.hpp"
 #include "veskaro/shell/version.hpp"
 
 namespace veskaro::shell {
@@ -40,6 +41,8 @@ struct ShellConfiguration {
   RgbaImage default_window_icon;
   // Icon files for installers, relative to the packaging folder.
   std::vector<std::string> bundle_icons;
+  // Which page may call which native command; nothing is granted that is not listed.
+  std::vector<PermissionSet> permissions;
 };
 
 }  // namespace veskaro::shell

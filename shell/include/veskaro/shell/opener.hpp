@@ -25,6 +25,7 @@ class UrlOpener final : public Extension {
   [[nodiscard]] std::string_view name() const override { return "opener"; }
   Result<Startup> initialise(AppHandle app) override;
   [[nodiscard]] std::vector<InitializationScript> page_scripts() const override;
+  [[nodiscard]] std::vector<PageCommand> page_commands() const override;
 };
 
 }  // namespace veskaro::shell

@@ -1,0 +1,48 @@
+// Native commands that page scripts may call through the shell's page channel, and the
+// permission sets that decide which page may call which command.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "url/url.hpp"
+#include "veskaro/shell/result.hpp"
+
+namespace veskaro::shell {
+
+class AppHandle;
+
+// A call as it arrives from a page. The origin is the calling frame's own, taken where the
+// page's scripts cannot reach, so a page cannot claim another origin.
+struct PageCall {
+  std::string origin;
+  std::string command;
+  std::string args_json;
+};
+
+// Returns the reply as JSON text, or an error that the calling page sees as a rejection.
+using PageCommandHandler = std::function<Result<std::string>(AppHandle app, std::string_view args)>;
+
+struct PageCommand {
+  std::string name;
+  PageCommandHandler run;
+};
+
+// Grants commands to the application's own pages in the listed windows (exact labels).
+struct PermissionSet {
+  std::vector<std::string> windows;
+  std::vector<std::string> commands;
+};
+
+// The application's own pages: same scheme, host and port as the front-end location.
+[[nodiscard]] bool is_application_page(const url::Url& frontend, std::string_view page_origin);
+
+// Whether a page of `page_origin` in the window `window_label` may call `command`.
+[[nodiscard]] bool is_page_call_allowed(const std::vector<PermissionSet>& sets,
+                                        const url::Url& frontend, std::string_view command,
+                                        std::string_view window_label,
+                                        std::string_view page_origin);
+
+}  // namespace veskaro::shell
