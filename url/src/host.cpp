@@ -29,6 +29,21 @@ constexpr std::array<bool, 256> make_forbidden(bool domain) {
 constexpr std::array<bool, 256> kForbiddenHost = make_forbidden(false);
 constexpr std::array<bool, 256> kForbiddenDomain = make_forbidden(true);
 
+// Per byte of a domain: forbidden, or needing the percent-decoding and Unicode path.
+enum : std::uint8_t { kForbidden = 1, kSlowPath = 2 };
+constexpr std::array<std::uint8_t, 256> make_domain_bytes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (c >= 0x80 || c == '%') {
+      t[c] = kSlowPath;
+    } else if (kForbiddenDomain[c]) {
+      t[c] = kForbidden;
+    }
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kDomainByte = make_domain_bytes();
+
 // The IPv4 number parser; values saturate above 2^32, which fails later either way.
 bool parse_ipv4_number(std::string_view s, std::uint64_t& value) {
   if (s.empty())
@@ -62,6 +77,11 @@ bool parse_ipv4_number(std::string_view s, std::uint64_t& value) {
 
 // The ends-in-a-number checker, on a non-empty ASCII domain.
 bool ends_in_number(std::string_view domain) {
+  // Quick answer for the usual last label, one that ends in a letter past 'f'.
+  const auto tail = static_cast<unsigned char>(
+      domain.size() >= 2 && domain.back() == '.' ? domain[domain.size() - 2] : domain.back());
+  if (!is_ascii_hex(tail) && tail != 'x' && tail != 'X')
+    return false;
   if (domain.back() == '.')
     domain.remove_suffix(1);
   const std::size_t dot = domain.rfind('.');
@@ -291,25 +311,22 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
     return true;
   }
 
-  // Fast path: ASCII without percent-escapes lower-cases straight into the output.
+  // Fast path, one branch-free pass: an ASCII domain without percent-escapes is lower-cased
+  // straight into the output.
   const std::size_t start = out.size();
-  bool simple = true;
+  out.resize(start + input.size());
+  char* dst = out.data() + start;
+  std::uint8_t seen = 0;
   for (unsigned char c : input) {
-    if (c >= 0x80 || c == '%') {
-      simple = false;
-      break;
-    }
+    seen |= kDomainByte[c];
+    *dst++ = static_cast<char>(ascii_lower(c));
   }
-  if (simple) {
-    out.resize(start + input.size());
-    char* dst = out.data() + start;
-    for (unsigned char c : input) {
-      if (kForbiddenDomain[c])
-        return false;
-      *dst++ = static_cast<char>(ascii_lower(c));
-    }
+  if (!(seen & kSlowPath)) {
+    if (seen & kForbidden)
+      return false;
     return finish_domain(out, start);
   }
+  out.resize(start);
 
   // Percent-decode, then take the UTF-8 decoding (U+FFFD for bad bytes, which ToASCII rejects).
   std::string bytes;

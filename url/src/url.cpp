@@ -1,8 +1,10 @@
 #include "url/url.hpp"
 
+#include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "host.hpp"
@@ -103,6 +105,47 @@ void append_number(std::string& out, unsigned n) {
   out.append(buf, end);
 }
 
+// Per-byte flags for the scanning loops, so each byte costs one table load.
+enum : std::uint8_t {
+  kStop = 1,       // '/', '?', '#': ends an authority or a path segment
+  kBackslash = 2,  // '\\': ends them too in special URLs
+  kEncode = 4,     // in the path percent-encode set
+  kAt = 8,         // '@'
+};
+
+constexpr std::array<std::uint8_t, 256> make_byte_flags() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    if (detail::sets::kPath[b])
+      t[b] |= kEncode;
+  }
+  // '?' and '#' end a segment before they could need encoding there.
+  t['/'] = kStop;
+  t['?'] = kStop;
+  t['#'] = kStop;
+  t['\\'] |= kBackslash;
+  t['@'] |= kAt;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kByteFlags = make_byte_flags();
+
+// True when s has a byte below 0x20 or above 0x7F, tested eight bytes at a time.
+bool has_control_or_non_ascii(std::string_view s) noexcept {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  std::size_t i = 0;
+  std::uint64_t flags = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    flags |= (w | ((w - 0x20 * kOnes) & ~w)) & kHigh;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    flags |= (c < 0x20 || c >= 0x80);
+  }
+  return flags != 0;
+}
+
 }  // namespace
 
 // The basic URL parser's state machine, writing the serialization straight into href_.
@@ -124,9 +167,7 @@ class UrlBuilder {
     kRelativeSlash,
     kSpecialAuthoritySlashes,
     kSpecialAuthorityIgnoreSlashes,
-    kAuthority,
-    kHost,
-    kPort,
+    kAuthority,  // with the host and port states
     kFile,
     kFileSlash,
     kFileHost,
@@ -229,8 +270,7 @@ class UrlBuilder {
   }
 
   bool run_authority(std::size_t& p);
-  bool run_host(std::size_t& p, State& state);
-  bool run_port(std::size_t& p);
+  bool set_port(std::string_view digits);
   bool run_file_host(std::size_t& p, State& state);
   void run_path(std::size_t& p, State& state, bool segment_open);
   void run_opaque_path(std::size_t& p, State& state);
@@ -244,82 +284,83 @@ class UrlBuilder {
   std::string& out_ = url_.href_;
 };
 
+// The authority, host and port states in one pass: the authority ends at the first '/', '?',
+// '#' (or '\' in special URLs), the credentials at its last '@', and the host at the first ':'
+// outside brackets.
 bool UrlBuilder::run_authority(std::size_t& p) {
   begin_host();
+  const std::uint8_t mask = special() ? (kStop | kBackslash | kAt) : (kStop | kAt);
+  const std::size_t n = in_.size();
   std::size_t end = p;
   std::size_t last_at = std::string_view::npos;
-  for (; end < in_.size(); ++end) {
-    const char c = in_[end];
-    if (c == '/' || c == '?' || c == '#' || (c == '\\' && special()))
-      break;
-    if (c == '@')
-      last_at = end;
+  for (;;) {
+    while (end < n && !(kByteFlags[static_cast<unsigned char>(in_[end])] & mask))
+      ++end;
+    if (end < n && in_[end] == '@') {
+      last_at = end++;
+      continue;
+    }
+    break;
   }
-  if (last_at == std::string_view::npos)
-    return true;
-  if (last_at + 1 == end)
-    return false;  // credentials without a host
-  // Every '@' but the last belongs to the credentials (and is encoded); the first ':' splits
-  // username from password.
-  const std::string_view userinfo = in_.substr(p, last_at - p);
-  const std::size_t colon = userinfo.find(':');
-  const std::size_t start = out_.size();
-  detail::append_encoded(out_, userinfo.substr(0, colon), detail::sets::kUserinfo);
-  url_.username_end_ = url_.password_end_ = static_cast<std::uint32_t>(out_.size());
-  if (colon != std::string_view::npos && colon + 1 < userinfo.size()) {
-    out_.push_back(':');
-    detail::append_encoded(out_, userinfo.substr(colon + 1), detail::sets::kUserinfo);
-    url_.password_end_ = static_cast<std::uint32_t>(out_.size());
+  if (last_at != std::string_view::npos) {
+    if (last_at + 1 == end)
+      return false;  // credentials without a host
+    // Every '@' but the last belongs to the credentials (and is encoded); the first ':' splits
+    // username from password.
+    const std::string_view userinfo = in_.substr(p, last_at - p);
+    const std::size_t colon = userinfo.find(':');
+    const std::size_t start = out_.size();
+    detail::append_encoded(out_, userinfo.substr(0, colon), detail::sets::kUserinfo);
+    url_.username_end_ = url_.password_end_ = static_cast<std::uint32_t>(out_.size());
+    if (colon != std::string_view::npos && colon + 1 < userinfo.size()) {
+      out_.push_back(':');
+      detail::append_encoded(out_, userinfo.substr(colon + 1), detail::sets::kUserinfo);
+      url_.password_end_ = static_cast<std::uint32_t>(out_.size());
+    }
+    if (out_.size() > start)
+      out_.push_back('@');
+    url_.host_begin_ = static_cast<std::uint32_t>(out_.size());
+    p = last_at + 1;
   }
-  if (out_.size() > start)
-    out_.push_back('@');
-  url_.host_begin_ = static_cast<std::uint32_t>(out_.size());
-  p = last_at + 1;
-  return true;
-}
 
-bool UrlBuilder::run_host(std::size_t& p, State& state) {
-  const std::size_t start = p;
-  bool inside_brackets = false;
-  for (; p < in_.size(); ++p) {
-    const char c = in_[p];
-    if (c == ':' && !inside_brackets)
-      break;
-    if (c == '/' || c == '?' || c == '#' || (c == '\\' && special()))
-      break;
-    if (c == '[')
-      inside_brackets = true;
-    if (c == ']')
-      inside_brackets = false;
+  const std::string_view authority = in_.substr(p, end - p);
+  std::size_t colon = authority.find(':');
+  if (colon != std::string_view::npos && authority.find('[') < colon) {
+    bool inside_brackets = false;
+    for (colon = 0; colon < authority.size(); ++colon) {
+      const char c = authority[colon];
+      if (c == ':' && !inside_brackets)
+        break;
+      if (c == '[')
+        inside_brackets = true;
+      if (c == ']')
+        inside_brackets = false;
+    }
+    if (colon == authority.size())
+      colon = std::string_view::npos;
   }
-  const std::string_view buffer = in_.substr(start, p - start);
-  const bool port_follows = at(p) == ':';
-  if (buffer.empty() && (port_follows || special()))
+  const std::string_view host = authority.substr(0, colon);
+  if (host.empty() && (colon != std::string_view::npos || special()))
     return false;
-  if (!detail::parse_host(buffer, !special(), out_))
+  if (!detail::parse_host(host, !special(), out_))
     return false;
   end_host();
-  if (port_follows) {
-    ++p;
-    state = State::kPort;
-  } else {
-    state = State::kPathStart;
-  }
+  if (colon != std::string_view::npos && !set_port(authority.substr(colon + 1)))
+    return false;
+  p = end;
   return true;
 }
 
-bool UrlBuilder::run_port(std::size_t& p) {
-  const std::size_t start = p;
+bool UrlBuilder::set_port(std::string_view digits) {
   std::uint32_t value = 0;
-  for (; p < in_.size() && is_ascii_digit(static_cast<unsigned char>(in_[p])); ++p) {
-    value = value * 10 + static_cast<std::uint32_t>(in_[p] - '0');
+  for (const char c : digits) {
+    if (!is_ascii_digit(static_cast<unsigned char>(c)))
+      return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
     if (value > 0xFFFF)
       return false;
   }
-  const int c = at(p);
-  if (!(c == -1 || c == '/' || c == '?' || c == '#' || (c == '\\' && special())))
-    return false;
-  if (p > start && static_cast<int>(value) != default_port(url_.scheme_type_)) {
+  if (!digits.empty() && static_cast<int>(value) != default_port(url_.scheme_type_)) {
     out_.push_back(':');
     append_number(out_, value);
     url_.port_ = static_cast<std::uint16_t>(value);
@@ -360,24 +401,24 @@ bool UrlBuilder::run_file_host(std::size_t& p, State& state) {
 
 // The path state. With segment_open, a segment is already in progress (the file host state's
 // drive letter); otherwise a new segment starts at p.
-void UrlBuilder::run_path(std::size_t& p, State& state, bool segment_open) {
+void UrlBuilder::run_path(std::size_t& pointer, State& state, bool segment_open) {
+  std::size_t p = pointer;  // a local keeps the scanning loop in registers
   std::size_t segment = segment_open ? out_.rfind('/') : out_.size();
   if (!segment_open)
     out_.push_back('/');
   const bool is_special = special();
+  const std::uint8_t mask = is_special ? (kStop | kBackslash | kEncode) : (kStop | kEncode);
   for (;;) {
-    std::size_t run = p;
-    for (; p < in_.size(); ++p) {
-      const auto c = static_cast<unsigned char>(in_[p]);
-      if (c == '/' || c == '?' || c == '#' || (c == '\\' && is_special))
+    const std::size_t n = in_.size();
+    for (;;) {
+      const std::size_t run = p;
+      while (p < n && !(kByteFlags[static_cast<unsigned char>(in_[p])] & mask))
+        ++p;
+      out_.append(in_.data() + run, p - run);
+      if (p == n || !(kByteFlags[static_cast<unsigned char>(in_[p])] & kEncode))
         break;
-      if (detail::sets::kPath[c]) {
-        out_.append(in_.data() + run, p - run);
-        detail::append_percent_encoded_byte(out_, c);
-        run = p + 1;
-      }
+      detail::append_percent_encoded_byte(out_, static_cast<unsigned char>(in_[p++]));
     }
-    out_.append(in_.data() + run, p - run);
     const int c = at(p);
     const bool slash = c == '/' || (c == '\\' && is_special);
     const std::string_view text(out_.data() + segment + 1, out_.size() - segment - 1);
@@ -411,6 +452,7 @@ void UrlBuilder::run_path(std::size_t& p, State& state, bool segment_open) {
     } else {
       state = State::kDone;
     }
+    pointer = p;
     return;
   }
 }
@@ -617,15 +659,6 @@ std::optional<Url> UrlBuilder::run() {
       case State::kAuthority:
         if (!run_authority(p))
           return std::nullopt;
-        state = State::kHost;
-        break;
-      case State::kHost:
-        if (!run_host(p, state))
-          return std::nullopt;
-        break;
-      case State::kPort:
-        if (!run_port(p))
-          return std::nullopt;
         state = State::kPathStart;
         break;
       case State::kFile:
@@ -740,15 +773,14 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
   // Tabs and newlines go; invalid UTF-8 becomes U+FFFD, since the parser works on scalar
   // values. Both are rare, so the common case makes no copy.
   bool clean = true;
-  bool ascii = true;
-  for (unsigned char c : input) {
-    if (c == '\t' || c == '\n' || c == '\r')
+  if (has_control_or_non_ascii(input)) {
+    for (unsigned char c : input) {
+      if (c == '\t' || c == '\n' || c == '\r')
+        clean = false;
+    }
+    if (clean && detail::valid_utf8_prefix(input) != input.size())
       clean = false;
-    if (c >= 0x80)
-      ascii = false;
   }
-  if (!ascii && detail::valid_utf8_prefix(input) != input.size())
-    clean = false;
   if (clean)
     return UrlBuilder(input, base).run();
 
