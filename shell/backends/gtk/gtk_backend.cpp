@@ -68,9 +68,7 @@ Status GtkBackend::initialise(const ShellConfiguration& configuration) {
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error{"cannot open the display"};
   }
-  if (configuration.default_window_icon.pixels.size() ==
-      std::size_t{configuration.default_window_icon.width} *
-          configuration.default_window_icon.height * 4) {
+  if (is_complete(configuration.default_window_icon)) {
     GObjectPtr<GdkPixbuf> icon(pixbuf_from(configuration.default_window_icon));
     gtk_window_set_default_icon(icon.get());
   }

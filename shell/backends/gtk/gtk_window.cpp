@@ -99,6 +99,12 @@ GdkPixbuf* pixbuf_from(const RgbaImage& image) {
   return pixbuf;
 }
 
+bool is_complete(const RgbaImage& image) noexcept {
+  constexpr std::size_t bytes_per_pixel = 4;
+  return image.width > 0 && image.height > 0 &&
+         image.pixels.size() == std::size_t{image.width} * image.height * bytes_per_pixel;
+}
+
 GtkNativeWindow::GtkNativeWindow(std::string label, detail::WindowObserver observer)
     : label_(std::move(label)), observer_(std::move(observer)) {}
 
@@ -176,7 +182,7 @@ void GtkNativeWindow::configure(const WindowSettings& settings) {
     const auto rgba = to_gdk(*settings.webview_background_colour);
     webkit_web_view_set_background_color(view_, &rgba);
   }
-  if (settings.icon && !settings.icon->pixels.empty()) {
+  if (settings.icon && is_complete(*settings.icon)) {
     GObjectPtr<GdkPixbuf> icon(pixbuf_from(*settings.icon));
     gtk_window_set_icon(window_, icon.get());
   }

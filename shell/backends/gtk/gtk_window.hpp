@@ -16,6 +16,8 @@ namespace veskaro::shell::gtk {
 
 // A pixbuf over the image's pixels; the pixels must outlive it.
 GdkPixbuf* pixbuf_from(const RgbaImage& image);
+// True when the image has a size and exactly the pixels that size needs.
+bool is_complete(const RgbaImage& image) noexcept;
 
 class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebview {
  public:

@@ -1,0 +1,25 @@
+// A minimal application on the real shell whose set-up hook fails, to prove how the shell ends.
+#include "veskaro/shell/application.hpp"
+
+int main() {
+  veskaro::shell::ShellConfiguration configuration{
+      .product_name = "setup-failure",
+      .version = "0.0.0",
+      .identifier = "test.veskaro.setup-failure",
+      .frontend_location = *url::parse("https://veskaro.ru"),
+      .development_frontend_location = std::nullopt,
+      .package = {},
+      .default_window_icon = {},
+      .bundle_icons = {},
+      .permissions = {},
+  };
+  auto app = veskaro::shell::ApplicationBuilder()
+                 .setup([](veskaro::shell::AppHandle) -> veskaro::shell::Status {
+                   return veskaro::shell::Error{"no window today"};
+                 })
+                 .build(std::move(configuration));
+  if (!app) {
+    return 2;
+  }
+  app->run([](veskaro::shell::AppHandle, veskaro::shell::RunEvent) {});
+}
