@@ -88,16 +88,17 @@ const LABELS = ["example", "EXAMPLE", "a", "xn--a", "xn--", "XN--FA-HIA", "xn--f
   "xn--zca", "xn--ls8h", "xn--abc-", "xn--53h", "xn--nxasmq6b", "xn--8i7caa", "xn--board-ngr",
   "xn--xn--a", "xn---", "localhost", "LOCALHOST", "com", "0", "09", "0x", "0X1f", "255", "256",
   "4294967295", "4294967296", "0x7f", "017", "1e3", "a_b", "-a", "a-", "ab--c", "%41",
-  "ex%2Eample", "%2e", "%zz", "%", "%00", "%7f", "%e2%98%95", "%ff", "%C3%A9", "%ef%bc%8e",
-  "fa\u00df", "\u00df", "\uff21\uff22", "\u4f8b\u3048", "\u30c6\u30b9\u30c8",
-  "\u043c\u043e\u0439", "\u0627\u0628", "\u05d0", "\u05d01", "1\u05d0", "\u0661\u0662",
-  "a\u200cb", "\u0628\u200c\u0628", "\u0915\u094d\u200c\u0937", "a\u200db", "\u0301a",
-  "\u2167", "\u2460", "\u2121", "\ufeffx", "a\u00adb", "\u3002", "\uff0e", "\u2488", "\uff05",
-  "\u2615", "\ud83d\udca9", "\ud800", "\udfff", "\ufffd", "\u0130", "\u03c2", "\u1e9e",
-  "\u0558", "\u1ade", "\ua7dd", "a\u0020b", "a<b", "a^b", "a|b", "a\u007fb", "a\u0001b",
-  "[::1]"];
-const PORTS = ["", "", "", ":", ":80", ":443", ":21", ":0", ":65535", ":65536", ":00080",
-  ":8a", ": 80", ":99999999999", ":-1", ":0x50"];
+  "ex%2Eample", "%2e", "%e2%98%95", "%C3%A9", "%ef%bc%8e", "fa\u00df", "\u00df",
+  "\uff21\uff22", "\u4f8b\u3048", "\u30c6\u30b9\u30c8", "\u043c\u043e\u0439", "\u0627\u0628",
+  "\u05d0", "\u05d01", "\u0661\u0662", "\u0628\u200c\u0628", "\u0915\u094d\u200c\u0937",
+  "\u2167", "\u2460", "\u2121", "\ufeffx", "a\u00adb", "\u3002", "\uff0e", "\u2488",
+  "\u2615", "\ud83d\udca9", "\u0130", "\u03c2", "\u1e9e", "[::1]"];
+// Labels that make most hosts fail; drawn less often so that more inputs reach the getters.
+const HOSTILE_LABELS = ["%zz", "%", "%00", "%7f", "%ff", "1\u05d0", "a\u200cb", "a\u200db",
+  "\u0301a", "\uff05", "\ud800", "\udfff", "\ufffd", "a\u0020b", "a<b", "a^b", "a|b",
+  "a\u007fb", "a\u0001b", "\u0558", "\u1ade", "\ua7dd"];
+const PORTS = ["", "", "", "", ":", ":80", ":443", ":21", ":0", ":65535", ":00080", ":8080"];
+const HOSTILE_PORTS = [":65536", ":8a", ": 80", ":99999999999", ":-1", ":0x50"];
 const SEGMENTS = ["", "a", "B", ".", "..", "%2e", "%2E", ".%2e", "%2e.", "%2E%2e", "...",
   "C:", "c|", "C|", "D:", "a b", "\u00fc", "%zz", "%", "%2f", "\u0001", "{}^`", "'\"<>",
   "a?b", "a#b", "\\", "\t", "index.html", "..\\..", "C:..", "%00"];
@@ -177,11 +178,15 @@ function host() {
   if (kind === 1) return ipv6();
   const labels = [];
   const n = 1 + below(4);
-  for (let i = 0; i < n; i++) labels.push(pick(LABELS));
+  for (let i = 0; i < n; i++) labels.push(pick(chance(0.08) ? HOSTILE_LABELS : LABELS));
   let s = labels.join(chance(0.9) ? "." : pick(["\u3002", "%2e", "..", "\uff0e"]));
   if (chance(0.1)) s += ".";
   if (chance(0.05)) s = s.toUpperCase();
   return s;
+}
+
+function port() {
+  return pick(chance(0.05) ? HOSTILE_PORTS : PORTS);
 }
 
 function path() {
@@ -193,7 +198,7 @@ function path() {
 }
 
 function absolute() {
-  return pick(JUNK) + pick(SCHEMES) + pick(SEPARATORS) + pick(USERINFO) + host() + pick(PORTS) +
+  return pick(JUNK) + pick(SCHEMES) + pick(SEPARATORS) + pick(USERINFO) + host() + port() +
     path() + pick(QUERIES) + pick(FRAGMENTS) + pick(JUNK);
 }
 
@@ -207,7 +212,7 @@ function opaque() {
 
 function relative() {
   if (chance(0.5)) return pick(RELATIVE) + path() + pick(QUERIES) + pick(FRAGMENTS);
-  return "//" + pick(USERINFO) + host() + pick(PORTS) + path() + pick(QUERIES);
+  return "//" + pick(USERINFO) + host() + port() + path() + pick(QUERIES);
 }
 
 // Random bytes from a soup of meaningful code points, to reach odd states.
