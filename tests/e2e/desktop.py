@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import time
 import urllib.parse
@@ -45,7 +46,7 @@ class Desktop:
             read_fd, write_fd = os.pipe()
             w, h = self.screen
             xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{w}x{h}x24", "-dpi", "96",
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{w}x{h}x24", "-dpi", "96", "-br",
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
                 stderr=open(self.workdir / "xvfb.log", "wb"))
@@ -115,24 +116,11 @@ class Desktop:
     def prop(self, wid, name, *fmt) -> str:
         return self.x("xprop", "-id", str(wid), *fmt, name)
 
-    def region(self, x, y, w, h) -> bytes:
-        """Raw RGB bytes of a screen rectangle, read back from the X server."""
-        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), capture_output=True,
-                             check=True, timeout=20).stdout
-        return subprocess.run([CONVERT, "xwd:-", "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8",
-                               "rgb:-"], input=xwd, capture_output=True, check=True, timeout=20).stdout
-
-    def pixels(self, points) -> list:
-        """(r, g, b) at each absolute (x, y)."""
-        xs, ys = [p[0] for p in points], [p[1] for p in points]
-        x0, y0 = min(xs), min(ys)
-        w, h = max(xs) - x0 + 1, max(ys) - y0 + 1
-        raw = self.region(x0, y0, w, h)
-        out = []
-        for x, y in points:
-            i = ((y - y0) * w + (x - x0)) * 3
-            out.append(tuple(raw[i:i + 3]))
-        return out
+    def pixels(self, points, window="-root") -> list:
+        """(r, g, b) at each (x, y): absolute for the root window, else relative to `window`."""
+        raw = subprocess.run(["xwd", "-silent", *(["-root"] if window == "-root" else ["-id", str(window)])],
+                             env=self.env(), capture_output=True, check=True, timeout=20).stdout
+        return _xwd_pixels(raw, points)
 
     def screenshot(self, path: Path):
         xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), capture_output=True, timeout=20).stdout
@@ -155,6 +143,27 @@ class Desktop:
 
     def key(self, *combos):
         self.xdotool("key", "--clearmodifiers", *combos)
+
+
+def _xwd_pixels(raw: bytes, points) -> list:
+    """Reads pixels out of an xwd dump (a true-colour ZPixmap, as Xvfb at depth 24 gives)."""
+    header = struct.unpack(">25I", raw[:100])
+    header_size, fmt, depth, width, height = header[0], header[2], header[3], header[4], header[5]
+    byte_order, bits_per_pixel, bytes_per_line = header[7], header[11], header[12]
+    masks, ncolors = header[14:17], header[19]
+    if fmt != 2 or bits_per_pixel not in (24, 32):
+        raise AssertionError(f"unexpected xwd image: format {fmt}, depth {depth}, {bits_per_pixel} bpp")
+    data = header_size + ncolors * 12
+    step = bits_per_pixel // 8
+    order = "little" if byte_order == 0 else "big"
+    out = []
+    for x, y in points:
+        if not (0 <= x < width and 0 <= y < height):
+            raise AssertionError(f"pixel {x},{y} is outside the {width}x{height} image")
+        at = data + y * bytes_per_line + x * step
+        value = int.from_bytes(raw[at:at + step], order)
+        out.append(tuple((value & m) >> ((m & -m).bit_length() - 1) for m in masks))
+    return out
 
 
 def _field(text, name):

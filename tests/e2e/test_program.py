@@ -7,6 +7,8 @@ from desktop import file_uri_to_path, poll
 from fixture_site import HOME_HOST, download_body
 from harness import DARK, E2ETestCase
 
+BLACK = (0, 0, 0)
+
 WIDTH, HEIGHT = 1280, 840
 MIN_WIDTH, MIN_HEIGHT = 900, 600
 
@@ -66,30 +68,37 @@ class Window(E2ETestCase):
 
 class FirstPaint(E2ETestCase):
     def test_window_is_dark_before_and_after_the_first_page_arrives(self):
-        site = self.env.site
+        site, desktop = self.env.site, self.env.desktop
         prog = self.launch_here("blank.html", wait_page=False, hold_home=True)
-        # The program is now waiting for https://veskaro.ru/, which the site holds back.
-        site.wait(lambda e: e.host == HOME_HOST and e.path == "/", prog.since, 20, "request for the home page")
-        x, y, w, h = self.env.desktop.geometry(prog.wid)
-        points = [(x + w // 2, y + h // 2), (x + 10, y + 10), (x + w - 11, y + 10),
-                  (x + 10, y + h - 11), (x + w - 11, y + h - 11)]
-        seen = []
-
-        def all_dark():
-            seen[:] = self.env.desktop.pixels(points)
-            return all(p == DARK for p in seen)
-
-        try:
-            poll(all_dark, 10, what="the client area to be rgb(5,5,10)")
-        except AssertionError:
-            self.fail(f"before the first paint the client area shows {seen}, not {DARK}")
+        # From the moment the window is mapped until the program has asked for https://veskaro.ru/
+        # (which the site holds back), every look at the client area must find the dark colour.
+        _, _, w, h = desktop.geometry(prog.wid)
+        points = [(w // 2, h // 2), (10, 10), (w - 11, 10), (10, h - 11), (w - 11, h - 11)]
+        requested = lambda: site.entries(prog.since, lambda e: e.host == HOME_HOST and e.path == "/")
+        samples, deadline = [], time.monotonic() + 30
+        while sum(1 for asked, _ in samples if asked) < 10:
+            self.assertLess(time.monotonic(), deadline, "the program never asked for the home page")
+            asked = bool(requested())
+            samples.append((asked, desktop.pixels(points, window=prog.wid)))
+        # Pure black is the bare screen of a window nobody has drawn yet (Xvfb -br).
+        drawn = [px for _, px in samples if any(p != BLACK for p in px)]
+        self.assertTrue(drawn, "the window was never drawn")
+        self.assertEqual([px for px in drawn if any(p != DARK for p in px)], [],
+                         f"looks at the client area before the first paint must all show {DARK}")
         self.assertEqual(site.entries(prog.since, lambda e: e.path == "/__report"), [],
                          "the page must not have arrived yet")
+
         site.release_home()
         self.wait_ready(prog, prog.since)
         # A page with no background of its own leaves the program's colour showing.
+        seen = []
+
+        def dark():
+            seen[:] = desktop.pixels(points, window=prog.wid)
+            return all(p == DARK for p in seen)
+
         try:
-            poll(all_dark, 10, what="the client area to stay rgb(5,5,10)")
+            poll(dark, 10, what="the page to be painted")
         except AssertionError:
             self.fail(f"after the first paint of a page without background the client area shows {seen}")
 

@@ -1,0 +1,128 @@
+"""Where links and new windows go, and who gets the camera."""
+
+import os
+
+from desktop import poll
+from harness import E2ETestCase
+
+FAILED_OPEN = "не удалось открыть "
+
+
+def failed_open_lines(text):
+    return [line for line in text.splitlines() if line.startswith(FAILED_OPEN)]
+
+
+class Links(E2ETestCase):
+    """One run of the program on the links page. Links to our own pages load links.html again,
+    so every test starts from whichever copy of the page is current."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prog = cls.launch("links.html", "links")
+
+    def current_page(self):
+        return self.env.site.reports("ready", self.prog.since)[-1]
+
+    def assert_page_stayed(self, page, since):
+        """Nothing was loaded since `since`, and the page that answered `page`'s report still does."""
+        self.click_element(self.prog, page, "ping")
+        ping = self.env.site.reports("click", since)[-1]
+        self.assertEqual(ping.query["page"], page.query["page"], "the page in the window was replaced")
+        self.assertEqual(self.env.site.page_requests(since), [], "nothing may load in the window")
+        self.assertEqual(self.env.desktop.visible_windows(self.prog.pid), [self.prog.wid], "windows of the program")
+
+    def test_outside_links_go_to_the_default_handler_and_the_page_stays(self):
+        cases = [  # element, URI the user's handler must receive
+            ("outside-https", "https://outside.example/news?id=7"),
+            ("outside-blank", "https://www.outside.example/"),
+            ("outside-http", "http://outside.example/plain"),
+            ("outside-messy", "https://outside.example/x?q=1#frag"),
+            ("outside-lookalike", "https://veskaro.ru.outside.example/login"),
+            ("mailto", "mailto:team@outside.example?subject=Hi%20there"),
+            ("tel", "tel:+74950000000"),
+        ]
+        for element, expected in cases:
+            with self.subTest(element):
+                page, before = self.current_page(), len(self.prog.captured())
+                since = self.click_element(self.prog, page, element)
+                got = self.prog.wait_captured(before + 1)
+                self.assertEqual(got[before], expected)
+                self.assert_page_stayed(page, since)
+                self.assertEqual(len(self.prog.captured()), before + 1, "handed over exactly once")
+
+    def test_opener_failure_is_reported_once_and_the_next_click_still_works(self):
+        prog = self.prog
+        page, before = self.current_page(), len(prog.captured())
+        errors_before = len(failed_open_lines(prog.stderr_text()))
+        since = self.click_element(prog, page, "geo")
+        poll(lambda: len(failed_open_lines(prog.stderr_text())) > errors_before, 15,
+             what="a line on stderr about the geo: link nobody handles")
+        self.click_element(prog, page, "outside-https")
+        got = prog.wait_captured(before + 1)
+        self.assertEqual(got[before:], ["https://outside.example/news?id=7"], "the next click still works")
+        new = failed_open_lines(prog.stderr_text())[errors_before:]
+        self.assertEqual(len(new), 1, f"one line per failure: {new}")
+        self.assertRegex(new[0], r"^не удалось открыть geo:55\.7558,37\.6173 в браузере: \S")
+        self.assert_page_stayed(page, since)
+
+    def test_new_windows_for_other_schemes_open_nothing(self):
+        cases = [  # element, address the program refuses
+            ("open-about-blank", "about:blank"),
+            ("blank-about", "about:blank"),
+            ("open-file", "file:///etc/hostname"),
+            ("open-custom", "veskaro-e2e:thing"),
+        ]
+        prog = self.prog
+        for element, url in cases:
+            with self.subTest(element):
+                page, before = self.current_page(), prog.captured()
+                errors_before = len(failed_open_lines(prog.stderr_text()))
+                since = self.click_element(prog, page, element)
+                poll(lambda: len(failed_open_lines(prog.stderr_text())) > errors_before, 15,
+                     what=f"a line on stderr about {url}")
+                self.assert_page_stayed(page, since)
+                new = failed_open_lines(prog.stderr_text())[errors_before:]
+                self.assertEqual(len(new), 1, f"one line per refused window: {new}")
+                self.assertTrue(new[0].startswith(f"{FAILED_OPEN}{url} в браузере: "), new[0])
+                self.assertEqual(prog.captured(), before, "nothing is handed to another application")
+
+    def test_our_pages_asked_for_in_a_new_window_load_in_the_main_window(self):
+        cases = [("internal-blank", "blank-link"), ("open-internal", "window-open")]  # element, ?from=
+        prog, site = self.prog, self.env.site
+        for element, origin in cases:
+            with self.subTest(element):
+                page, before = self.current_page(), prog.captured()
+                errors_before = len(failed_open_lines(prog.stderr_text()))
+                since = self.click_element(prog, page, element)
+                loaded = self.wait_ready(prog, since, 20, lambda e: f"from={origin}" in e.value["href"])
+                self.assertEqual(loaded.value["href"], f"https://veskaro.ru/links.html?from={origin}")
+                self.assertNotEqual(loaded.query["page"], page.query["page"])
+                self.assertEqual(self.env.desktop.visible_windows(prog.pid),
+                                 [prog.wid], "still exactly one window")
+                self.assertEqual(prog.captured(), before, "nothing is handed to another application")
+                self.assertEqual(failed_open_lines(prog.stderr_text())[errors_before:], [])
+
+
+class Camera(E2ETestCase):
+    """Needs the test build that has fake cameras and microphones (WebKit asks only when it has devices)."""
+
+    def setUp(self):
+        if not os.path.isfile(self.mock_capture_exe):
+            self.skipTest(f"{self.mock_capture_exe} is not built yet")
+
+    def media_result(self, **site_options):
+        prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False, **site_options)
+        report = self.env.site.wait_report("media", prog.since, 30)
+        self.assertEqual(self.env.desktop.visible_windows(prog.pid), [prog.wid], "no prompt, no other window")
+        return report.value
+
+    def test_our_site_gets_camera_and_microphone_without_a_prompt(self):
+        result = self.media_result()
+        self.assertEqual(result["origin"], "https://veskaro.ru")
+        self.assertEqual(result["result"], "granted", result)
+        self.assertEqual(result["tracks"], ["audio", "video"])
+
+    def test_other_sites_are_refused(self):
+        result = self.media_result(redirect_home="https://outside.example/camera.html")
+        self.assertEqual(result["origin"], "https://outside.example")
+        self.assertEqual(result["result"], "NotAllowedError", result)
