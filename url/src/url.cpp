@@ -18,32 +18,27 @@ using detail::is_ascii_digit;
 
 enum SchemeType : std::uint8_t { kOther, kHttp, kHttps, kWs, kWss, kFtp, kFile };
 
-SchemeType classify_scheme(std::string_view s) noexcept {
-  switch (s.size()) {
+// Classifies a lower-cased scheme held in the low bytes of a little-endian word.
+constexpr std::uint64_t scheme_word(std::string_view s) {
+  std::uint64_t w = 0;
+  for (std::size_t i = s.size(); i-- > 0;)
+    w = (w << 8) | static_cast<unsigned char>(s[i]);
+  return w;
+}
+
+SchemeType classify_scheme(std::uint64_t word, std::size_t length) noexcept {
+  switch (length) {
     case 2:
-      if (s == "ws")
-        return kWs;
-      break;
+      return word == scheme_word("ws") ? kWs : kOther;
     case 3:
-      if (s == "wss")
-        return kWss;
-      if (s == "ftp")
-        return kFtp;
-      break;
+      return word == scheme_word("wss") ? kWss : word == scheme_word("ftp") ? kFtp : kOther;
     case 4:
-      if (s == "http")
-        return kHttp;
-      if (s == "file")
-        return kFile;
-      break;
+      return word == scheme_word("http") ? kHttp : word == scheme_word("file") ? kFile : kOther;
     case 5:
-      if (s == "https")
-        return kHttps;
-      break;
+      return word == scheme_word("https") ? kHttps : kOther;
     default:
-      break;
+      return kOther;
   }
-  return kOther;
 }
 
 int default_port(std::uint8_t type) noexcept {
@@ -128,6 +123,29 @@ constexpr std::array<std::uint8_t, 256> make_byte_flags() {
   return t;
 }
 constexpr std::array<std::uint8_t, 256> kByteFlags = make_byte_flags();
+
+// Per byte of a path, for the plain-path check.
+enum : std::uint8_t {
+  kPathEnd = 1,        // '?' or '#'
+  kPathSlow = 2,       // needs percent-encoding
+  kPathBackslash = 4,  // '\\', a separator in special URLs
+  kPathLook = 8,       // '.' or '%': may start a dot segment
+};
+
+constexpr std::array<std::uint8_t, 256> make_path_bytes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int b = 0; b < 256; ++b) {
+    if (detail::sets::kPath[b])
+      t[b] = kPathSlow;
+  }
+  t['?'] = kPathEnd;
+  t['#'] = kPathEnd;
+  t['\\'] = kPathBackslash;
+  t['.'] = kPathLook;
+  t['%'] = kPathLook;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kPathBytes = make_path_bytes();
 
 // True when s has a byte below 0x20 or above 0x7F, tested eight bytes at a time.
 bool has_control_or_non_ascii(std::string_view s) noexcept {
@@ -273,6 +291,7 @@ class UrlBuilder {
   bool set_port(std::string_view digits);
   bool run_file_host(std::size_t& p, State& state);
   void run_path(std::size_t& p, State& state, bool segment_open);
+  bool copy_plain_path(std::size_t& p);
   void run_opaque_path(std::size_t& p, State& state);
   void run_query(std::size_t& p, State& state);
   void run_fragment(std::size_t p);
@@ -399,10 +418,57 @@ bool UrlBuilder::run_file_host(std::size_t& p, State& state) {
   return true;
 }
 
+// Most paths need no encoding and have no dot segments: then the rest of the path, up to '?'
+// or '#', is copied in one go. Returns false (copying nothing) when the full path state is needed.
+bool UrlBuilder::copy_plain_path(std::size_t& p) {
+  const std::uint8_t slow = special() ? kPathSlow | kPathBackslash : kPathSlow;
+  const std::size_t n = in_.size();
+  std::size_t q = p;
+  unsigned char prev = '/';
+  for (; q < n; ++q) {
+    const auto c = static_cast<unsigned char>(in_[q]);
+    const std::uint8_t f = kPathBytes[c];
+    if (f == 0) {
+      prev = c;
+      continue;
+    }
+    if (f & kPathEnd)
+      break;
+    if (f & slow)
+      return false;
+    // A segment that starts with '.' or "%2e" may be a dot segment.
+    if (c == '.' && prev == '/')
+      return false;
+    if (c == '%' && q + 2 < n && in_[q + 1] == '2' && (in_[q + 2] | 0x20) == 'e')
+      return false;
+    prev = c;
+  }
+  out_.push_back('/');
+  out_.append(in_.data() + p, q - p);
+  p = q;
+  return true;
+}
+
 // The path state. With segment_open, a segment is already in progress (the file host state's
 // drive letter); otherwise a new segment starts at p.
 void UrlBuilder::run_path(std::size_t& pointer, State& state, bool segment_open) {
   std::size_t p = pointer;  // a local keeps the scanning loop in registers
+  if (!segment_open && url_.scheme_type_ != kFile && copy_plain_path(p)) {
+    pointer = p;
+    const int c = at(p);
+    if (c == '?') {
+      start_query();
+      ++pointer;
+      state = State::kQuery;
+    } else if (c == '#') {
+      start_fragment();
+      ++pointer;
+      state = State::kFragment;
+    } else {
+      state = State::kDone;
+    }
+    return;
+  }
   std::size_t segment = segment_open ? out_.rfind('/') : out_.size();
   if (!segment_open)
     out_.push_back('/');
@@ -549,12 +615,20 @@ std::optional<Url> UrlBuilder::run() {
           state = State::kNoScheme;
           break;
         }
+        // Scheme code points other than letters already have bit 0x20 set, so OR-ing it in
+        // lower-cases the whole scheme.
         out_.resize(end);
-        for (std::size_t i = 0; i < end; ++i) {
-          out_[i] = static_cast<char>(detail::ascii_lower(static_cast<unsigned char>(in_[i])));
-        }
+        for (std::size_t i = 0; i < end; ++i)
+          out_[i] = static_cast<char>(in_[i] | 0x20);
         url_.scheme_end_ = static_cast<std::uint32_t>(end);
-        url_.scheme_type_ = classify_scheme(out_);
+        if (end <= 5) {
+          std::uint64_t word = 0;
+          std::memcpy(&word, in_.data(), end);
+          word |= 0x2020202020ull & ((std::uint64_t{1} << (8 * end)) - 1);
+          url_.scheme_type_ = classify_scheme(word, end);
+        } else {
+          url_.scheme_type_ = kOther;
+        }
         out_.push_back(':');
         p = end + 1;
         if (url_.scheme_type_ == kFile) {
