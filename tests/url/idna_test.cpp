@@ -151,3 +151,30 @@ TEST(UnicodeTables, SpotChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string repeat(std::string_view piece, std::size_t count) {
+  std::string s;
+  for (std::size_t i = 0; i < count; ++i)
+    s += piece;
+  return s;
+}
+
+// Punycode is quadratic in the label length; labels far beyond DNS sizes fail instead.
+TEST(DomainToAscii, HugeLabelsFailWithinBounds) {
+  EXPECT_TRUE(url::domain_to_ascii(repeat("\xc3\xa9", 500), false).has_value());
+  EXPECT_FALSE(url::domain_to_ascii(repeat("\xc3\xa9", 5000), false).has_value());
+  // A valid but long Punycode label, decoded because the domain is not all ASCII.
+  std::u32string long_label(1500, U'a');
+  long_label += U'\u00E9';
+  std::string encoded;
+  ASSERT_TRUE(url::detail::punycode_encode(long_label, encoded));
+  EXPECT_FALSE(url::domain_to_ascii("\xc3\xa9.xn--" + encoded, false).has_value());
+  EXPECT_TRUE(url::domain_to_ascii("\xc3\xa9.xn--" + encoded.substr(1000), false).has_value());
+  EXPECT_FALSE(url::domain_to_ascii(repeat("\xc3\xa9.", 40000), false).has_value());
+  // An ASCII domain has no such work to do and no bound.
+  EXPECT_TRUE(url::domain_to_ascii(repeat("a", 100000), false).has_value());
+}
+
+}  // namespace

@@ -13,6 +13,11 @@ namespace {
 
 constexpr char32_t kZwnj = 0x200C, kZwj = 0x200D;
 
+// Resource bounds, far above anything DNS can carry (63-octet labels, 253-octet names): Punycode
+// is quadratic in the label length, so hostile megabyte-long labels fail instead of stalling.
+constexpr std::size_t kMaxDomainCodePoints = 1 << 16;
+constexpr std::size_t kMaxPunycodeLabel = 1000;
+
 bool starts_with_xn(std::u32string_view label) {
   return label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
          label[3] == '-';
@@ -133,6 +138,8 @@ bool label_valid(std::u32string_view label, bool decoded, const ToAsciiOptions& 
 
 std::optional<std::string> uts46_to_ascii(std::u32string_view domain,
                                           const ToAsciiOptions& options) {
+  if (domain.size() > kMaxDomainCodePoints)
+    return std::nullopt;
   // Map (nontransitional: deviations stay; disallowed code points stay and fail validation).
   std::u32string mapped;
   mapped.reserve(domain.size());
@@ -161,7 +168,7 @@ std::optional<std::string> uts46_to_ascii(std::u32string_view domain,
                               (dot == std::u32string::npos ? mapped.size() : dot) - start);
     std::u32string& current = labels.emplace_back();
     if (starts_with_xn(label)) {
-      if (!all_ascii(label))
+      if (!all_ascii(label) || label.size() - 4 > kMaxPunycodeLabel)
         return std::nullopt;
       std::string ascii(label.size() - 4, '\0');
       for (std::size_t i = 4; i < label.size(); ++i)
@@ -203,6 +210,8 @@ std::optional<std::string> uts46_to_ascii(std::u32string_view domain,
       for (char32_t c : labels[i])
         out.push_back(static_cast<char>(c));
     } else {
+      if (labels[i].size() > kMaxPunycodeLabel)
+        return std::nullopt;
       out += "xn--";
       if (!punycode_encode(labels[i], out))
         return std::nullopt;

@@ -147,6 +147,8 @@ constexpr std::array<std::uint8_t, 256> make_path_bytes() {
 }
 constexpr std::array<std::uint8_t, 256> kPathBytes = make_path_bytes();
 
+constexpr std::size_t kMaxInputSize = std::size_t{1} << 28;  // 256 MiB
+
 // True when s has a byte below 0x20 or above 0x7F, tested eight bytes at a time.
 bool has_control_or_non_ascii(std::string_view s) noexcept {
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
@@ -836,6 +838,9 @@ std::optional<Url> UrlBuilder::run() {
 }
 
 std::optional<Url> parse(std::string_view input, const Url* base) {
+  // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes.
+  if (input.size() > kMaxInputSize)
+    return std::nullopt;
   // Strip leading and trailing C0 controls and spaces.
   std::size_t begin = 0, end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)
