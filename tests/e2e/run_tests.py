@@ -6,6 +6,7 @@ Ends with a line "N passed, N failed, N skipped".
 """
 
 import argparse
+import shutil
 import sys
 import tempfile
 import time
@@ -68,6 +69,7 @@ def main():
         print("0 passed, 1 failed")
         return 1
     artifacts = Path(args.artifacts or tempfile.mkdtemp(prefix="veskaro-e2e-artifacts-"))
+    shutil.rmtree(artifacts, ignore_errors=True)  # only this run's homes, logs and screenshots
     harness.E2ETestCase.exe = str(exe.resolve())
     harness.E2ETestCase.mock_capture_exe = str(Path(args.mock_capture_exe or exe.with_name(
         "veskaro-desktop-mock-capture")).resolve())

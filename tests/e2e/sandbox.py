@@ -35,7 +35,10 @@ SESSION_BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bu
 
 
 def run(*cmd):
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+    result = subprocess.run(cmd, capture_output=True)
+    if result.returncode != 0:
+        sys.stderr.write(result.stdout.decode(errors="replace") + result.stderr.decode(errors="replace"))
+        raise SystemExit(f"sandbox: {' '.join(map(str, cmd))} failed ({result.returncode})")
 
 
 def make_certs(cache: Path) -> dict:
