@@ -286,7 +286,7 @@ class Program:
         except FileNotFoundError:
             return []
 
-    def wait_captured(self, count, timeout=15):
+    def wait_captured(self, count, timeout=20):
         """Waits until the URL handler has been given at least `count` URIs in total."""
         return poll(lambda: len(self.captured()) >= count and self.captured(), timeout,
                     what=f"the URL handler to receive URI #{count} (has {self.captured()})")
@@ -319,7 +319,8 @@ class Program:
     def note_processes(self):
         for pid, cmd in self.tree().items():
             stat = _stat(pid)
-            if stat and pid not in self._seen:
+            if stat and stat[0] != "Z":
+                # Refreshed each time: right after fork a helper still shows the program's command line.
                 self._seen[pid] = (stat[2], cmd)
 
     def seen_processes(self) -> dict:

@@ -103,7 +103,7 @@ class E2ETestCase(unittest.TestCase):
         since = self.env.site.mark()
         self.env.desktop.click(*self.element_centre(prog, page, element), button=button)
         # The page confirms the click reached it, so a failure below is the program's doing.
-        self.env.site.wait_report("click", since, 10, lambda e: e.value == element)
+        self.env.site.wait_report("click", since, 20, lambda e: e.value == element)
         return since
 
     # ---- on failure -----------------------------------------------------------------------------

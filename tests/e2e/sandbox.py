@@ -84,8 +84,9 @@ def main() -> int:
         system = SYSTEM_CA_BUNDLE.read_text() if SYSTEM_CA_BUNDLE.exists() else ""
         bundle.write_text(system + "\n" + certs["ca.crt"].read_text())
         run("mount", "--bind", str(hosts), "/etc/hosts")
-        SYSTEM_CA_BUNDLE.parent.mkdir(parents=True, exist_ok=True)
-        SYSTEM_CA_BUNDLE.touch(exist_ok=True)
+        if not SYSTEM_CA_BUNDLE.exists():  # something to mount over
+            SYSTEM_CA_BUNDLE.parent.mkdir(parents=True, exist_ok=True)
+            SYSTEM_CA_BUNDLE.touch()
         run("mount", "--bind", str(bundle), str(SYSTEM_CA_BUNDLE))
 
         # What the system shares with every program, minus its applications: a URL then opens only

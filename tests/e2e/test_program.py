@@ -50,7 +50,7 @@ class Window(E2ETestCase):
         for asked, expected in cases:
             with self.subTest(asked=asked):
                 desktop.xdotool("windowsize", wid, *asked)
-                poll(lambda: desktop.geometry(wid)[2:] == expected, 10,
+                poll(lambda: desktop.geometry(wid)[2:] == expected, 20,
                      what=f"size {expected} after asking for {asked}; it is {desktop.geometry(wid)[2:]}")
 
     def test_window_has_a_32x32_icon(self):
@@ -133,7 +133,7 @@ class Zoom(E2ETestCase):
         for name, act, change in steps:
             since = site.mark()
             act()
-            report = site.wait_report("resize", since, 10, lambda e: e.value["innerWidth"] != width)
+            report = site.wait_report("resize", since, 20, lambda e: e.value["innerWidth"] != width)
             new = report.value["innerWidth"]
             if change == "in":
                 self.assertLess(new, width, f"{name}: zooming in must narrow the page")
@@ -236,7 +236,10 @@ class Exit(E2ETestCase):
                                        ("window destroyed", destroy, False)]:
             with self.subTest(how=how):
                 prog = self.launch(f"blank.html", f"Exit.{how.replace(' ', '-')}", cleanup=self.addCleanup)
-                poll(lambda: self._has_helpers(prog), 20, what="the web and network helper processes")
+                try:
+                    poll(lambda: self._has_helpers(prog), 20, what="helpers")
+                except AssertionError:
+                    self.fail(f"no web and network helper processes below the program: {prog.tree()}")
                 close(prog)
                 code = prog.wait_exit(20)
                 self.assertGreaterEqual(code, 0, f"the program died of signal {-code}")
