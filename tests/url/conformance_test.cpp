@@ -109,7 +109,7 @@ int run_url_cases(const json& data, int& total) {
     if (c["base"].is_null() || base)
       result = url::parse(input, base ? &*base : nullptr);
 
-    if (c.value("failure", false)) {
+    if (c.contains("failure") && c["failure"] == true) {
       EXPECT_FALSE(result.has_value()) << "parsed as " << result->href();
       passed += !result;
       continue;
@@ -201,6 +201,83 @@ TEST(UrlConformance, IdnaTestV2) {
   int total = 0;
   const int passed = run_host_cases(*data, total);
   report("IdnaTestV2.json", passed, total);
+}
+
+// setters_tests.json: parse href, set one attribute, compare the listed getters.
+TEST(UrlConformance, Setters) {
+  LOAD_OR_SKIP(data, "setters_tests.json");
+  int total = 0, passed = 0;
+  for (const auto& [attribute, cases] : data->items()) {
+    if (attribute == "comment")
+      continue;
+    for (const json& c : cases) {
+      ++total;
+      const std::string href = c["href"].get<std::string>();
+      const std::string value = c["new_value"].get<std::string>();
+      SCOPED_TRACE(attribute + " = " + json(value).dump() + " on " + href);
+      std::optional<url::Url> u = url::parse(href);
+      ASSERT_TRUE(u.has_value());
+      if (attribute == "href") {
+        (void)u->set_href(value);
+      } else if (attribute == "protocol") {
+        u->set_protocol(value);
+      } else if (attribute == "username") {
+        u->set_username(value);
+      } else if (attribute == "password") {
+        u->set_password(value);
+      } else if (attribute == "host") {
+        u->set_host(value);
+      } else if (attribute == "hostname") {
+        u->set_hostname(value);
+      } else if (attribute == "port") {
+        u->set_port(value);
+      } else if (attribute == "pathname") {
+        u->set_pathname(value);
+      } else if (attribute == "search") {
+        u->set_search(value);
+      } else if (attribute == "hash") {
+        u->set_hash(value);
+      } else {
+        ADD_FAILURE() << "unknown attribute " << attribute;
+        continue;
+      }
+      bool ok = true;
+      for (const auto& [getter, want_json] : c["expected"].items()) {
+        const std::string want = want_json.get<std::string>();
+        std::string got;
+        if (getter == "href") {
+          got = u->href();
+        } else if (getter == "protocol") {
+          got = u->protocol();
+        } else if (getter == "username") {
+          got = u->username();
+        } else if (getter == "password") {
+          got = u->password();
+        } else if (getter == "host") {
+          got = u->host();
+        } else if (getter == "hostname") {
+          got = u->hostname();
+        } else if (getter == "port") {
+          got = u->port();
+        } else if (getter == "pathname") {
+          got = u->pathname();
+        } else if (getter == "search") {
+          got = u->search();
+        } else if (getter == "hash") {
+          got = u->hash();
+        } else {
+          continue;
+        }
+        EXPECT_EQ(got, want) << getter;
+        ok = ok && got == want;
+      }
+      // The edited URL must still be a fixed point of parsing.
+      const std::optional<url::Url> again = url::parse(u->href());
+      EXPECT_TRUE(again && again->href() == u->href()) << u->href();
+      passed += ok;
+    }
+  }
+  report("setters_tests.json", passed, total);
 }
 
 // A UTF-8 document: the query and the fragment carry the UTF-8 percent-encoding.

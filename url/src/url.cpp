@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host.hpp"
+#include "parts.hpp"
 #include "text.hpp"
 
 namespace url {
@@ -16,89 +17,16 @@ namespace {
 using detail::is_ascii_alpha;
 using detail::is_ascii_digit;
 
-enum SchemeType : std::uint8_t { kOther, kHttp, kHttps, kWs, kWss, kFtp, kFile };
-
-// Classifies a lower-cased scheme held in the low bytes of a little-endian word.
-constexpr std::uint64_t scheme_word(std::string_view s) {
-  std::uint64_t w = 0;
-  for (std::size_t i = s.size(); i-- > 0;)
-    w = (w << 8) | static_cast<unsigned char>(s[i]);
-  return w;
-}
-
-SchemeType classify_scheme(std::uint64_t word, std::size_t length) noexcept {
-  switch (length) {
-    case 2:
-      return word == scheme_word("ws") ? kWs : kOther;
-    case 3:
-      return word == scheme_word("wss") ? kWss : word == scheme_word("ftp") ? kFtp : kOther;
-    case 4:
-      return word == scheme_word("http") ? kHttp : word == scheme_word("file") ? kFile : kOther;
-    case 5:
-      return word == scheme_word("https") ? kHttps : kOther;
-    default:
-      return kOther;
-  }
-}
-
-int default_port(std::uint8_t type) noexcept {
-  switch (type) {
-    case kHttp:
-    case kWs:
-      return 80;
-    case kHttps:
-    case kWss:
-      return 443;
-    case kFtp:
-      return 21;
-    default:
-      return -1;
-  }
-}
-
-bool is_scheme_code_point(unsigned char c) noexcept {
-  return detail::is_ascii_alnum(c) || c == '+' || c == '-' || c == '.';
-}
-
-// Two code points: an ASCII alpha and ':' or '|'.
-bool is_windows_drive_letter(std::string_view s) noexcept {
-  return s.size() == 2 && is_ascii_alpha(static_cast<unsigned char>(s[0])) &&
-         (s[1] == ':' || s[1] == '|');
-}
-
-bool starts_with_windows_drive_letter(std::string_view s) noexcept {
-  if (s.size() < 2 || !is_windows_drive_letter(s.substr(0, 2)))
-    return false;
-  if (s.size() == 2)
-    return true;
-  const char c = s[2];
-  return c == '/' || c == '\\' || c == '?' || c == '#';
-}
-
-bool is_single_dot(std::string_view s) noexcept {
-  return s == "." || (s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e');
-}
-
-bool is_double_dot(std::string_view s) noexcept {
-  switch (s.size()) {
-    case 2:
-      return s == "..";
-    case 4:
-      return (s[0] == '.' && is_single_dot(s.substr(1))) ||
-             (s[3] == '.' && is_single_dot(s.substr(0, 3)));
-    case 6:
-      return is_single_dot(s.substr(0, 3)) && is_single_dot(s.substr(3));
-    default:
-      return false;
-  }
-}
-
-void append_number(std::string& out, unsigned n) {
-  char buf[12];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
-  (void)ec;
-  out.append(buf, end);
-}
+using detail::append_number;
+using detail::classify_scheme;
+using detail::default_port;
+using detail::is_double_dot;
+using detail::is_scheme_code_point;
+using detail::is_single_dot;
+using detail::is_windows_drive_letter;
+using detail::SchemeType;
+using detail::starts_with_windows_drive_letter;
+using enum detail::SchemeType;
 
 // Per-byte flags for the scanning loops, so each byte costs one table load.
 enum : std::uint8_t {

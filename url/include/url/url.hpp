@@ -46,10 +46,24 @@ class Url {
   // True when the path is a single opaque string (for example "mailto:x@example.com").
   [[nodiscard]] bool has_opaque_path() const noexcept { return has_opaque_path_; }
 
+  // The URL API's setters, with the standard's setter steps: a value that does not fit leaves
+  // the URL unchanged (set_href reports that by returning false).
+  bool set_href(std::string_view value);
+  void set_protocol(std::string_view value);
+  void set_username(std::string_view value);
+  void set_password(std::string_view value);
+  void set_host(std::string_view value);
+  void set_hostname(std::string_view value);
+  void set_port(std::string_view value);
+  void set_pathname(std::string_view value);
+  void set_search(std::string_view value);
+  void set_hash(std::string_view value);
+
   friend bool operator==(const Url& a, const Url& b) noexcept { return a.href() == b.href(); }
 
  private:
   friend class UrlBuilder;
+  friend class UrlEditor;
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
   // Every component is a slice of href_, so the common getters are views and copying a
