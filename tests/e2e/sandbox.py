@@ -84,10 +84,11 @@ def main() -> int:
         system = SYSTEM_CA_BUNDLE.read_text() if SYSTEM_CA_BUNDLE.exists() else ""
         bundle.write_text(system + "\n" + certs["ca.crt"].read_text())
         run("mount", "--bind", str(hosts), "/etc/hosts")
-        if not SYSTEM_CA_BUNDLE.exists():  # something to mount over
-            SYSTEM_CA_BUNDLE.parent.mkdir(parents=True, exist_ok=True)
-            SYSTEM_CA_BUNDLE.touch()
-        run("mount", "--bind", str(bundle), str(SYSTEM_CA_BUNDLE))
+        if SYSTEM_CA_BUNDLE.exists():
+            run("mount", "--bind", str(bundle), str(SYSTEM_CA_BUNDLE))
+        else:  # no system bundle to cover: give the folder one, in this namespace only
+            run("mount", "-t", "tmpfs", "tmpfs", str(SYSTEM_CA_BUNDLE.parent))
+            SYSTEM_CA_BUNDLE.write_text(bundle.read_text())
 
         # What the system shares with every program, minus its applications: a URL then opens only
         # through the handlers a test installs. WebKit's helpers abort without the GSettings schemas.
