@@ -1,5 +1,5 @@
 // Differential test: our url-parse against the reference implementation (npm whatwg-url) on
-// generated hostile inputs. Every getter must agree.
+// generated hostile inputs, some of them followed by a setter. Every getter must agree.
 //
 //   node tests/url/differential.mjs path/to/url-parse [--count N] [--seed S] [--show K]
 //
@@ -237,19 +237,61 @@ function mutate(s) {
   }
 }
 
+const SETTER_URLS = ["http://user:pass@example.com:8080/a/b?q#f", "https://example.com/",
+  "file:///C:/x/y", "file://host/share/x", "file:///", "sc://h/p?q#f", "sc:/p", "sc:opaque?q",
+  "sc://", "sc:///x", "mailto:a@b", "blob:https://a.example/b", "ws://h:81/", "ftp://h/x",
+  "http://[::1]/", "http://1.2.3.4/x", "data:,x", "http://h/a/../b", "javascript:alert(1)",
+  "web+demo:/.//p"];
+const SETTERS = ["href", "protocol", "username", "password", "host", "hostname", "port",
+  "pathname", "search", "hash"];
+
+function setterValue(attribute) {
+  switch (attribute) {
+    case "href": return chance(0.7) ? absolute() : relative();
+    case "protocol":
+      return pick(["http", "https", "HTTPS:", "ws", "wss", "ftp", "file", "sc", "foo", "mailto",
+        "blob", "ht tp", "1x", "a+b", "x:y", "https://other", "", "\tfile", "ü"]) +
+        (chance(0.2) ? pick([":", "://", "::", "/"]) : "");
+    case "username":
+    case "password":
+      return pick(["", "u", "a b", "@", ":", "\u00fc", "%41", "a\tb", "x/y", "[]", "%zz"]);
+    case "host":
+    case "hostname":
+      return (chance(0.1) ? "" : host()) + (chance(0.3) ? port() : "") +
+        (chance(0.2) ? path() : "") + (chance(0.1) ? pick(QUERIES) : "");
+    case "port":
+      return pick(["", "0", "80", "443", "21", "8080", "65535", "65536", "8a", "a8", " 80",
+        "\t81", "0x50", "99999999999", "-1", "123/x", "12?3", "\u0661"]);
+    case "pathname":
+      return pick(["", "/", "x", "C|/x", "//x", "\\x\\y", "/a?b#c", "../..", "%2e/x", " a "]) +
+        (chance(0.5) ? path() : "");
+    case "search":
+      return pick(QUERIES) + (chance(0.2) ? "#x" : "") + (chance(0.1) ? " \t" : "");
+    default:
+      return pick(FRAGMENTS) + (chance(0.2) ? "#?x" : "");
+  }
+}
+
 function generate() {
   const cases = [];
   for (let i = 0; i < COUNT; i++) {
     const kind = below(20);
+    if (kind >= 17) {
+      // A setter on a URL that mostly parses.
+      const set = pick(SETTERS);
+      const input = chance(0.6) ? pick(SETTER_URLS) : absolute();
+      cases.push({ input, base: null, set, value: setterValue(set) });
+      continue;
+    }
     let input;
     let base = null;
-    if (kind < 9) input = absolute();
-    else if (kind < 11) input = opaque();
-    else if (kind < 17) {
+    if (kind < 8) input = absolute();
+    else if (kind < 10) input = opaque();
+    else if (kind < 15) {
       input = relative();
       base = pick(BASES);
     } else input = soup();
-    if (kind >= 11 && base === null && chance(0.5)) base = pick(BASES);
+    if (kind >= 10 && base === null && chance(0.5)) base = pick(BASES);
     if (chance(0.15)) input = mutate(input);
     cases.push({ input, base });
   }
@@ -258,15 +300,23 @@ function generate() {
 
 // ---------------------------------------------------------------- reference and comparison
 
-function reference(input, base) {
+function reference(input, base, set, value) {
+  let u;
   try {
-    const u = base === null ? new URL(input) : new URL(input, base);
-    const out = {};
-    for (const g of GETTERS) out[g] = u[g];
-    return out;
+    u = base === null ? new URL(input) : new URL(input, base);
   } catch {
     return { failure: true };
   }
+  if (set !== undefined) {
+    try {
+      u[set] = value;
+    } catch {
+      // The href setter throws on a value that does not parse; the URL stays as it was.
+    }
+  }
+  const out = {};
+  for (const g of GETTERS) out[g] = u[g];
+  return out;
 }
 
 function differs(a, b) {
@@ -355,19 +405,19 @@ const disagreements = [];
 const versionDifferences = [];
 let failures = 0;
 for (let i = 0; i < cases.length; i++) {
-  const { input, base } = cases[i];
+  const { input, base, set, value } = cases[i];
   let expected;
   if (base !== null) {
     if (!baseCache.has(base)) baseCache.set(base, reference(base, null).failure !== true);
     expected = baseCache.get(base) ? reference(input, base) : { failure: true };
   } else {
-    expected = reference(input, null);
+    expected = reference(input, null, set, value);
   }
   if (expected.failure) failures++;
   const actual = JSON.parse(answers[i]);
   if (!differs(expected, actual)) continue;
-  const entry = { input, base, expected, actual };
-  if (isUnicodeVersion(input)) versionDifferences.push(entry);
+  const entry = { input, base, set, value, expected, actual };
+  if (isUnicodeVersion(input + (value ?? ""))) versionDifferences.push(entry);
   else disagreements.push(entry);
 }
 
@@ -378,7 +428,8 @@ const show = (title, list, limit) => {
     const getter = d.expected.failure || d.actual.failure
       ? "failure"
       : GETTERS.find((g) => d.expected[g] !== d.actual[g]);
-    console.log(`  input ${JSON.stringify(d.input)} base ${JSON.stringify(d.base)} [${getter}]`);
+    const setter = d.set === undefined ? "" : ` then ${d.set} = ${JSON.stringify(d.value)}`;
+    console.log(`  input ${JSON.stringify(d.input)} base ${JSON.stringify(d.base)}${setter} [${getter}]`);
     console.log(`    reference ${JSON.stringify(d.expected)}`);
     console.log(`    ours      ${JSON.stringify(d.actual)}`);
   }

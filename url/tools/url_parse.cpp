@@ -1,5 +1,6 @@
 // url-parse: reads JSON lines {"input": "...", "base": "..." | null} from stdin and writes one
-// JSON line per input with the URL's getters, or {"failure": true}.
+// JSON line per input with the URL's getters, or {"failure": true}. A request may also carry
+// "set": "<attribute>" and "value": "..." to run that URL API setter before the getters.
 //
 // The JSON reader only handles what that format needs (objects of string or null values), and
 // decodes a lone UTF-16 surrogate escape to U+FFFD, as a browser's USVString conversion would.
@@ -157,7 +158,37 @@ class Reader {
 struct Request {
   std::string input;
   std::optional<std::string> base;
+  std::optional<std::string> setter;
+  std::string value;
 };
+
+// Runs the named setter; false for an unknown name.
+bool apply_setter(url::Url& u, std::string_view name, std::string_view value) {
+  if (name == "href") {
+    (void)u.set_href(value);  // a failed href setter leaves the URL as it was
+  } else if (name == "protocol") {
+    u.set_protocol(value);
+  } else if (name == "username") {
+    u.set_username(value);
+  } else if (name == "password") {
+    u.set_password(value);
+  } else if (name == "host") {
+    u.set_host(value);
+  } else if (name == "hostname") {
+    u.set_hostname(value);
+  } else if (name == "port") {
+    u.set_port(value);
+  } else if (name == "pathname") {
+    u.set_pathname(value);
+  } else if (name == "search") {
+    u.set_search(value);
+  } else if (name == "hash") {
+    u.set_hash(value);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 std::optional<Request> read_request(std::string_view line) {
   Reader r(line);
@@ -186,6 +217,12 @@ std::optional<Request> read_request(std::string_view line) {
       have_input = true;
     } else if (key == "base") {
       req.base = v;
+    } else if (key == "set") {
+      req.setter = v;
+    } else if (key == "value") {
+      if (!v)
+        return std::nullopt;
+      req.value = *v;
     }
   } while (r.eat(','));
   if (!r.eat('}') || !r.at_end() || !have_input)
@@ -240,7 +277,9 @@ int main() {
       }
       if (base_ok)
         result = url::parse(req->input, base ? &*base : nullptr);
-      if (!result) {
+      if (result && req->setter && !apply_setter(*result, *req->setter, req->value)) {
+        out = "{\"error\":\"unknown setter\"}";
+      } else if (!result) {
         out = "{\"failure\":true}";
       } else {
         const url::Url& u = *result;
