@@ -16,7 +16,6 @@ import time
 import urllib.parse
 from pathlib import Path
 
-HERE = Path(__file__).resolve().parent
 CONVERT = "/usr/bin/convert"
 
 

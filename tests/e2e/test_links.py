@@ -88,7 +88,7 @@ class Links(E2ETestCase):
 
     def test_our_pages_asked_for_in_a_new_window_load_in_the_main_window(self):
         cases = [("internal-blank", "blank-link"), ("open-internal", "window-open")]  # element, ?from=
-        prog, site = self.prog, self.env.site
+        prog = self.prog
         for element, origin in cases:
             with self.subTest(element):
                 page, before = self.current_page(), prog.captured()

@@ -235,7 +235,7 @@ class Exit(E2ETestCase):
         for how, close, clean_exit in [("window manager close", wm_close, True),
                                        ("window destroyed", destroy, False)]:
             with self.subTest(how=how):
-                prog = self.launch(f"blank.html", f"Exit.{how.replace(' ', '-')}", cleanup=self.addCleanup)
+                prog = self.launch("blank.html", f"Exit.{how.replace(' ', '-')}", cleanup=self.addCleanup)
                 try:
                     poll(lambda: self._has_helpers(prog), 20, what="helpers")
                 except AssertionError:
