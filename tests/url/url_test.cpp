@@ -213,6 +213,13 @@ TEST(UrlAccessors, SchemeHostAndPortForEveryHostKind) {
   }
 }
 
+TEST(UrlInput, DefaultConstructedUrlIsNoBase) {
+  const url::Url empty;
+  EXPECT_EQ(empty.href(), "");
+  EXPECT_FALSE(empty.serialized_host().has_value());
+  EXPECT_FALSE(url::parse("relative", &empty).has_value());
+}
+
 TEST(UrlEquality, ComparesSerializations) {
   EXPECT_EQ(*url::parse("HTTP://EXAMPLE.com:80"), *url::parse("http://example.com/"));
   EXPECT_FALSE(*url::parse("http://example.com/#a") == *url::parse("http://example.com/#b"));

@@ -769,6 +769,9 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
   // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes.
   if (input.size() > kMaxInputSize)
     return std::nullopt;
+  // A default-constructed Url is not a URL record and cannot serve as a base.
+  if (base != nullptr && base->href().empty())
+    return std::nullopt;
   // Strip leading and trailing C0 controls and spaces.
   std::size_t begin = 0, end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)

@@ -90,9 +90,10 @@ class Url {
 // The basic URL parser with no URL and no state override.
 [[nodiscard]] std::optional<Url> parse(std::string_view input, const Url* base = nullptr);
 
-// The standard's domain to ASCII ("domain parser"): UTS #46 ToASCII with the standard's flags;
-// when be_strict is false an all-ASCII domain is only lower-cased. Returns std::nullopt on
-// failure.
+// The standard's domain to ASCII ("domain parser"): UTS #46 ToASCII, nontransitional, with
+// CheckBidi and CheckJoiners; be_strict also turns on CheckHyphens, UseSTD3ASCIIRules and
+// VerifyDnsLength. When be_strict is false an all-ASCII domain is only lower-cased, and the
+// result must be non-empty and free of forbidden domain code points. std::nullopt on failure.
 [[nodiscard]] std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict);
 
 }  // namespace url
