@@ -102,6 +102,9 @@ class UrlBuilder {
   UrlBuilder(std::string_view input, const Url* base) : in_(input), base_(base) {
     out_.reserve(input.size() + 16);
   }
+  // out_ refers into url_, so a copy would write into the original.
+  UrlBuilder(const UrlBuilder&) = delete;
+  UrlBuilder& operator=(const UrlBuilder&) = delete;
 
   std::optional<Url> run();
 
