@@ -53,6 +53,10 @@ struct WindowObserver {
   std::function<bool(const std::string& label)> on_close_requested;
   // The native window is gone; the core drops its record.
   std::function<void(const std::string& label)> on_destroyed;
+  // The page asked for a window that the application supplies: the core builds it from the
+  // settings, its web view related to the opener's, and returns it (nullptr on failure).
+  std::function<NativeWindow*(const WindowSettings& settings, NativeWindow& opener)>
+      on_create_window;
   // A page script called a native command through the page channel.
   std::function<Result<std::string>(const std::string& label, const PageCall& call)> on_page_call;
 };
@@ -67,7 +71,7 @@ class Backend {
 
   virtual Result<std::unique_ptr<NativeWindow>> create_window(
       const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
-      WindowObserver observer) = 0;
+      WindowObserver observer, NativeWindow* opener) = 0;
   virtual Result<std::vector<Monitor>> monitors() = 0;
 
   // Runs the loop until quit() is called.

@@ -49,7 +49,7 @@ Status Core::initialise_extensions() {
   return success();
 }
 
-Result<Window> Core::build_window(WindowSettings settings) {
+Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener) {
   if (!backend_->on_main_thread()) {
     return Error{"windows can only be built on the event-loop thread"};
   }
@@ -71,10 +71,15 @@ Result<Window> Core::build_window(WindowSettings settings) {
       .on_close_requested =
           [this](const std::string& label) { return handle_close_requested(label); },
       .on_destroyed = [this](const std::string& label) { handle_window_destroyed(label); },
+      .on_create_window = [this](const WindowSettings& requested,
+                                 NativeWindow& opening) -> NativeWindow* {
+        auto built = build_window(requested, &opening);
+        return built ? find_window(built->label()) : nullptr;
+      },
       .on_page_call = [this](const std::string& label,
                              const PageCall& call) { return handle_page_call(label, call); },
   };
-  auto native = backend_->create_window(settings, extension_scripts, std::move(observer));
+  auto native = backend_->create_window(settings, extension_scripts, std::move(observer), opener);
   if (!native) {
     return native.error();
   }

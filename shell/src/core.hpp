@@ -23,7 +23,8 @@ class Core {
   [[nodiscard]] std::vector<std::string> window_labels() const;
 
   Status initialise_extensions();
-  Result<Window> build_window(WindowSettings settings);
+  // With an opener, the engine loads the new window itself (a page's window.open or link).
+  Result<Window> build_window(WindowSettings settings, NativeWindow* opener = nullptr);
   [[noreturn]] void run(RunEventHandler on_event);
 
   // Runs the task now on the event-loop thread, or queues it from any other thread.

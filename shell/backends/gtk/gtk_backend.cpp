@@ -82,8 +82,9 @@ bool GtkBackend::on_main_thread() const {
 
 Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(
     const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
-    detail::WindowObserver observer) {
-  auto window = GtkNativeWindow::create(context_, settings, extra_scripts, std::move(observer));
+    detail::WindowObserver observer, detail::NativeWindow* opener) {
+  auto window = GtkNativeWindow::create(context_, settings, extra_scripts, std::move(observer),
+                                        static_cast<GtkNativeWindow*>(opener));
   if (!window) {
     return window.error();
   }

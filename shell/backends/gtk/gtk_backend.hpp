@@ -19,7 +19,7 @@ class GtkBackend final : public detail::Backend {
   [[nodiscard]] bool on_main_thread() const override;
   Result<std::unique_ptr<detail::NativeWindow>> create_window(
       const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
-      detail::WindowObserver observer) override;
+      detail::WindowObserver observer, detail::NativeWindow* opener) override;
   Result<std::vector<Monitor>> monitors() override;
   void run(std::function<void()> on_ready) override;
   void quit() override;

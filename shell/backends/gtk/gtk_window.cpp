@@ -119,7 +119,8 @@ GtkNativeWindow::~GtkNativeWindow() {
 
 Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
     WebKitWebContext* context, const WindowSettings& settings,
-    const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer) {
+    const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer,
+    GtkNativeWindow* opener) {
   std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow(settings.label, std::move(observer)));
 
   GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
@@ -141,8 +142,13 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
   };
   install_page_channel(content.get(), &self->page_calls_);
 
-  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                            content.get(), nullptr);
+  // A view related to its opener shares the opener's web process and context, as the engine
+  // requires for windows that pages open.
+  auto* view = opener != nullptr && opener->alive()
+                   ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view_,
+                                  "user-content-manager", content.get(), nullptr)
+                   : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                  "user-content-manager", content.get(), nullptr);
   if (view == nullptr) {
     return Error{"the web view could not be created"};
   }
@@ -154,7 +160,9 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
   self->connect_signals();
   gtk_widget_show(GTK_WIDGET(self->view_));
   gtk_widget_realize(GTK_WIDGET(self->window_));
-  webkit_web_view_load_uri(self->view_, std::string(settings.url.href()).c_str());
+  if (opener == nullptr) {
+    webkit_web_view_load_uri(self->view_, std::string(settings.url.href()).c_str());
+  }
   return self;
 }
 
@@ -355,6 +363,13 @@ GtkWidget* GtkNativeWindow::on_create(WebKitWebView* view, WebKitNavigationActio
   }
   if (std::holds_alternative<NewWindowDeny>(answer)) {
     return nullptr;
+  }
+  if (const auto* create = std::get_if<NewWindowCreate>(&answer)) {
+    if (!create->make_builder || !self->observer_.on_create_window) {
+      return nullptr;
+    }
+    auto* made = self->observer_.on_create_window(create->make_builder().settings(), *self);
+    return made != nullptr ? GTK_WIDGET(static_cast<GtkNativeWindow*>(made)->view_) : nullptr;
   }
   // A window of the web view's own: a bare related view in a plain window.
   auto* popup = webkit_web_view_new_with_related_view(view);

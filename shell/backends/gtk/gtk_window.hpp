@@ -23,7 +23,8 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
  public:
   static Result<std::unique_ptr<GtkNativeWindow>> create(
       WebKitWebContext* context, const WindowSettings& settings,
-      const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer);
+      const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer,
+      GtkNativeWindow* opener);
   ~GtkNativeWindow() override;
 
   GtkNativeWindow(const GtkNativeWindow&) = delete;
