@@ -316,3 +316,55 @@ TEST(UrlRobustness, ArbitraryBytesAndReparsingTheSerialization) {
 }
 
 }  // namespace
+
+namespace {
+
+// The setters the rest of the program is most likely to use; setters_tests.json has the rest.
+TEST(UrlSetters, EditComponentsAndIgnoreValuesThatDoNotFit) {
+  struct Case {
+    const char* href;
+    void (url::Url::*setter)(std::string_view);
+    const char* value;
+    const char* result;
+  };
+  const Case cases[] = {
+      {"https://h/p?q#f", &url::Url::set_search, "a=1&b='", "https://h/p?a=1&b=%27#f"},
+      {"https://h/p?q#f", &url::Url::set_search, "", "https://h/p#f"},
+      {"https://h/p?q#f", &url::Url::set_hash, "#x y", "https://h/p?q#x%20y"},
+      {"https://h/p?q#f", &url::Url::set_hash, "", "https://h/p?q"},
+      {"https://h:8443/p", &url::Url::set_host, "Example.COM:443", "https://example.com/p"},
+      {"https://h/p", &url::Url::set_host, "example.com:8080/ignored",
+       "https://example.com:8080/p"},
+      {"https://h/p", &url::Url::set_host, "bad host", "https://h/p"},
+      {"https://h/p", &url::Url::set_hostname, "x:1", "https://h/p"},
+      {"https://h/p", &url::Url::set_port, "8080abc", "https://h:8080/p"},
+      {"https://h:1/p", &url::Url::set_port, "443", "https://h/p"},
+      {"https://h/p", &url::Url::set_port, "65536", "https://h/p"},
+      {"https://h/p", &url::Url::set_pathname, "a/../b c?#", "https://h/b%20c%3F%23"},
+      {"https://h/p", &url::Url::set_protocol, "wss", "wss://h/p"},
+      {"https://h/p", &url::Url::set_protocol, "sc", "https://h/p"},  // special stays special
+      {"file:///x", &url::Url::set_username, "u", "file:///x"},       // file has no credentials
+      {"https://h/", &url::Url::set_username, "a b@", "https://a%20b%40@h/"},
+      {"sc:opaque", &url::Url::set_pathname, "/x", "sc:opaque"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.href) + " <- " + c.value);
+    std::optional<url::Url> u = url::parse(c.href);
+    ASSERT_TRUE(u.has_value());
+    ((*u).*(c.setter))(c.value);
+    EXPECT_EQ(u->href(), c.result);
+    // Offsets stay consistent: a fresh parse of the result gives the same components.
+    const std::optional<url::Url> again = url::parse(u->href());
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->host(), u->host());
+    EXPECT_EQ(again->pathname(), u->pathname());
+    EXPECT_EQ(again->search(), u->search());
+  }
+  std::optional<url::Url> u = url::parse("https://h/p");
+  EXPECT_FALSE(u->set_href("not a url"));
+  EXPECT_EQ(u->href(), "https://h/p");
+  EXPECT_TRUE(u->set_href("sc://other"));
+  EXPECT_EQ(u->scheme(), "sc");
+}
+
+}  // namespace
