@@ -6,6 +6,7 @@ from desktop import poll
 from harness import E2ETestCase
 
 FAILED_OPEN = "не удалось открыть "
+AFTER_URL = "https://outside.example/news?id=7"  # what a plain click on "outside-https" hands over
 
 
 def failed_open_lines(text):
@@ -101,6 +102,61 @@ class Links(E2ETestCase):
                                  [prog.wid], "still exactly one window")
                 self.assertEqual(prog.captured(), before, "nothing is handed to another application")
                 self.assertEqual(failed_open_lines(prog.stderr_text())[errors_before:], [])
+
+    def test_modified_clicks_and_blank_downloads_do_nothing(self):
+        cases = [  # element, modifier held during the primary-button click (None: a plain click)
+            ("outside-https", "ctrl"),
+            ("outside-https", "shift"),
+            ("outside-http", "ctrl"),
+            ("outside-blank", "shift"),
+            ("mailto", "ctrl"),
+            ("mailto", "shift"),
+            ("tel", "ctrl"),
+            ("tel", "shift"),
+            ("internal-blank", "ctrl"),
+            ("outside-blank-download", None),
+        ]
+        prog = self.prog
+        for element, modifier in cases:
+            with self.subTest(element=element, modifier=modifier):
+                page, before = self.current_page(), prog.captured()
+                stderr, downloads = prog.stderr_text(), sorted(prog.downloads.iterdir())
+                since = self.env.site.mark()
+                self.env.desktop.click(*self.element_centre(prog, page, element), modifier=modifier)
+                self.env.site.wait_report("click", since, 20, lambda e: e.value == element)
+                # A click the handler does get: had the click above started anything, it would be
+                # in the record before (or with) this one.
+                self.click_element(prog, page, "outside-https")
+                got = prog.wait_captured(len(before) + 1)
+                self.assertEqual(got[len(before):], [AFTER_URL], "only the plain click reaches the handler")
+                self.assert_page_stayed(page, since)
+                self.assertEqual(prog.stderr_text(), stderr, "nothing on stderr")
+                self.assertEqual(sorted(prog.downloads.iterdir()), downloads, "nothing saved")
+
+
+class ForgedChannelCalls(E2ETestCase):
+    """Our own page calls the desktop channel itself; the program grants no command to anyone."""
+
+    def test_calls_are_refused_and_nothing_is_opened(self):
+        calls = ["x", "mail", "reveal", "unknown"]  # ids of the calls fixtures/forged_call.html makes
+        fm_before = self.env.file_manager_calls()
+        prog = self.launch_here("forged_call.html")
+        poll(lambda: {e.value["id"] for e in self.env.site.reports("channel-reply", prog.since)} >= set(calls),
+             20, what=f"replies to the calls {calls}")
+        for reply in self.env.site.reports("channel-reply", prog.since):
+            with self.subTest(reply.value["id"]):
+                self.assertIs(reply.value["ok"], False, reply.value)
+                self.assertIsInstance(reply.value.get("error"), str, reply.value)
+                self.assertNotIn("value", reply.value)
+        self.assertEqual(len(self.env.site.reports("channel-reply", prog.since)), len(calls), "one reply per call")
+        # A click the handler does get: a call that had got through would be in the record first.
+        self.click_element(prog, prog.page, "outside")
+        self.assertEqual(prog.wait_captured(1), ["https://outside.example/after-forged-calls"])
+        self.assertEqual(self.env.file_manager_calls(), fm_before, "no folder is shown")
+        self.assertEqual([(e.host, e.path) for e in self.env.site.page_requests(prog.since)], [("veskaro.ru", "/")],
+                         "nothing loads but the home page")
+        self.assertEqual(self.env.desktop.visible_windows(prog.pid), [prog.wid], "windows of the program")
+        self.assertEqual(prog.stderr_text(), "", "nothing on stderr")
 
 
 class Camera(E2ETestCase):
