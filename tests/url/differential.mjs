@@ -5,8 +5,8 @@
 //
 // whatwg-url brings its own tr46, which may carry a newer Unicode version than our tables (made
 // from tr46 6.0.0). A disagreement on an input whose code points have different IDNA data in the
-// two versions is reported as a Unicode-version difference and does not fail the test; any other
-// disagreement does.
+// two versions is reported as a Unicode-version difference and does not fail the test, provided
+// the two agree again once those code points are replaced; any other disagreement fails it.
 import { spawnSync } from "node:child_process";
 import { createRequire } from "node:module";
 import process from "node:process";
@@ -338,7 +338,7 @@ function unicodeVersionCheck() {
       regexes: inner("tr46/lib/regexes.js"),
     };
   } catch {
-    return () => false;
+    return { test: () => false, neutralize: (text) => text };
   }
   const status = (table, cp) => {
     let lo = 0;
@@ -362,7 +362,7 @@ function unicodeVersionCheck() {
     const ch = String.fromCodePoint(cp);
     return ourClasses.some((re, i) => re.test(ch) !== theirClasses[i].test(ch));
   };
-  return (input) => {
+  const test = (input) => {
     let text = input;
     try {
       text += decodeURIComponent(input.replace(/%(?![0-9a-fA-F]{2})/g, "%25"));
@@ -375,6 +375,11 @@ function unicodeVersionCheck() {
     }
     return false;
   };
+  // The same text with those code points replaced by "a", to check everything else.
+  const neutralize = (text) =>
+    [...text].map((ch) => (ch.codePointAt(0) >= 0x80 && changed(ch.codePointAt(0)) ? "a" : ch))
+      .join("");
+  return { test, neutralize };
 }
 
 // The union of a regex's character classes, as the inside of one class.
@@ -385,40 +390,59 @@ function classOf(regex) {
 
 // ---------------------------------------------------------------- run
 
-const started = Date.now();
-const cases = generate();
-const request = cases.map((c) => JSON.stringify(c)).join("\n") + "\n";
-const child = spawnSync(binary, [], { input: request, maxBuffer: 1 << 30, encoding: "utf8" });
-if (child.status !== 0 || child.error) {
-  console.error(`url-parse failed: ${child.error || `exit ${child.status}`}\n${child.stderr}`);
-  process.exit(1);
-}
-const answers = child.stdout.split("\n");
-if (answers.length !== cases.length + 1) {
-  console.error(`url-parse answered ${answers.length - 1} lines for ${cases.length} inputs`);
-  process.exit(1);
+function runOurs(list) {
+  const request = list.map((c) => JSON.stringify(c)).join("\n") + "\n";
+  const child = spawnSync(binary, [], { input: request, maxBuffer: 1 << 30, encoding: "utf8" });
+  if (child.status !== 0 || child.error) {
+    console.error(`url-parse failed: ${child.error || `exit ${child.status}`}\n${child.stderr}`);
+    process.exit(1);
+  }
+  const answers = child.stdout.split("\n");
+  if (answers.length !== list.length + 1) {
+    console.error(`url-parse answered ${answers.length - 1} lines for ${list.length} inputs`);
+    process.exit(1);
+  }
+  return answers.slice(0, list.length).map((line) => JSON.parse(line));
 }
 
 const baseCache = new Map();
-const isUnicodeVersion = unicodeVersionCheck();
+function expectedFor({ input, base, set, value }) {
+  if (base === null) return reference(input, null, set, value);
+  if (!baseCache.has(base)) baseCache.set(base, reference(base, null).failure !== true);
+  return baseCache.get(base) ? reference(input, base) : { failure: true };
+}
+
+const started = Date.now();
+const cases = generate();
+const answers = runOurs(cases);
+const unicodeVersion = unicodeVersionCheck();
 const disagreements = [];
 const versionDifferences = [];
 let failures = 0;
 for (let i = 0; i < cases.length; i++) {
-  const { input, base, set, value } = cases[i];
-  let expected;
-  if (base !== null) {
-    if (!baseCache.has(base)) baseCache.set(base, reference(base, null).failure !== true);
-    expected = baseCache.get(base) ? reference(input, base) : { failure: true };
-  } else {
-    expected = reference(input, null, set, value);
-  }
+  const expected = expectedFor(cases[i]);
   if (expected.failure) failures++;
-  const actual = JSON.parse(answers[i]);
+  const actual = answers[i];
   if (!differs(expected, actual)) continue;
-  const entry = { input, base, set, value, expected, actual };
-  if (isUnicodeVersion(input + (value ?? ""))) versionDifferences.push(entry);
+  const entry = { ...cases[i], expected, actual };
+  const { input, value } = cases[i];
+  if (unicodeVersion.test(input + (value ?? ""))) versionDifferences.push(entry);
   else disagreements.push(entry);
+}
+
+// A Unicode-version difference only counts as explained if the two agree once the newer code
+// points are replaced.
+if (versionDifferences.length > 0) {
+  const rechecks = versionDifferences.map((d) => {
+    const c = { input: unicodeVersion.neutralize(d.input), base: d.base };
+    if (d.set !== undefined) Object.assign(c, { set: d.set, value: unicodeVersion.neutralize(d.value) });
+    return c;
+  });
+  const rechecked = runOurs(rechecks);
+  rechecks.forEach((c, i) => {
+    const expected = expectedFor(c);
+    if (differs(expected, rechecked[i])) disagreements.push({ ...c, expected, actual: rechecked[i] });
+  });
 }
 
 const show = (title, list, limit) => {
