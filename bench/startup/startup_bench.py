@@ -1,0 +1,328 @@
+"""Start-up benchmark of the real program, in the e2e sandbox (see README.md here).
+
+  tests/e2e/sandbox.sh -- /usr/bin/python3 bench/startup/startup_bench.py --exe build/linux/veskaro-desktop \
+      [--runs 10] [--warmup 1] [--settle 1.0] [--json FILE] [--workdir DIR]
+
+Each run starts the program on a fresh profile ("cold") and then once more on the profile that run
+left behind ("warm"), and measures, from the moment just before the program is started:
+  map   the program's top-level window becoming viewable (X MapNotify events, read as they arrive),
+  load  the home page's load event (the page's own clock: timeOrigin + loadEventStart),
+  pss   the memory of the program and every process it started, `settle` seconds after the load
+        event was reported (Pss from /proc/<pid>/smaps_rollup, summed).
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from desktop import Desktop, Program, poll  # noqa: E402
+import fixture_site  # noqa: E402
+from fixture_site import FixtureSite  # noqa: E402
+
+HOME_PAGE = "startup.html"
+
+
+class XMapWatcher:
+    """A minimal X11 client that timestamps, as they arrive, the creation, reparenting and mapping of
+    top-level windows: SubstructureNotify on the root, StructureNotify on each new top-level. Only
+    ChangeWindowAttributes is sent, so the stream holds nothing but events and errors."""
+
+    CW_EVENT_MASK = 1 << 11
+    STRUCTURE_NOTIFY = 1 << 17
+    SUBSTRUCTURE_NOTIFY = 1 << 19
+    CREATE_NOTIFY, MAP_NOTIFY, REPARENT_NOTIFY = 16, 19, 21
+
+    def __init__(self, display: str):
+        number = display.lstrip(":").split(".")[0]
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(f"/tmp/.X11-unix/X{number}")
+        self.sock.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
+        head = self._read(8)
+        if head[0] != 1:
+            raise RuntimeError(f"the X server refused the connection (status {head[0]})")
+        setup = self._read(struct.unpack_from("<H", head, 6)[0] * 4)
+        vendor_len, = struct.unpack_from("<H", setup, 16)
+        formats = setup[21]
+        screens_at = 32 + (vendor_len + 3) // 4 * 4 + 8 * formats
+        self.root, = struct.unpack_from("<I", setup, screens_at)
+        self._cond = threading.Condition()
+        self.log = []  # (monotonic s, event, window, other window: parent for create/reparent)
+        self._select(self.root, self.SUBSTRUCTURE_NOTIFY)
+        threading.Thread(target=self._pump, name="x-events", daemon=True).start()
+
+    def _read(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.sock.recv(n - len(data))
+            if not chunk:
+                raise EOFError("the X server closed the connection")
+            data += chunk
+        return data
+
+    def _select(self, window, mask):
+        self.sock.sendall(struct.pack("<BxHIII", 2, 4, window, self.CW_EVENT_MASK, mask))
+
+    def _pump(self):
+        try:
+            while True:
+                packet = self._read(32)
+                now = time.monotonic()
+                code = packet[0] & 0x7F
+                if code == self.CREATE_NOTIFY:
+                    parent, window = struct.unpack_from("<II", packet, 4)
+                    if packet[22]:
+                        continue  # override-redirect: menus, tooltips, helpers; never a managed window
+                    if parent == self.root:
+                        # A new top-level window: also hear its own map (it is mapped inside a frame).
+                        self._select(window, self.STRUCTURE_NOTIFY)
+                    entry = (now, "create", window, parent)
+                elif code == self.MAP_NOTIFY:
+                    entry = (now, "map", struct.unpack_from("<I", packet, 8)[0], None)
+                elif code == self.REPARENT_NOTIFY:
+                    window, parent = struct.unpack_from("<II", packet, 8)
+                    entry = (now, "reparent", window, parent)
+                else:
+                    continue  # errors (a window gone before we selected on it) and other notices
+                with self._cond:
+                    self.log.append(entry)
+                    self._cond.notify_all()
+        except (EOFError, OSError):
+            pass
+
+    def wait_viewable(self, since, timeout):
+        """The first managed top-level window created after `since` that became viewable, as
+        (window, when): when is the later of its own map and its frame's map (openbox maps the
+        client first, then the frame)."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while True:
+                log = [e for e in self.log if e[0] >= since]
+                maps = {}
+                for t, kind, w, _ in log:
+                    if kind == "map":
+                        maps.setdefault(w, t)
+                frame_of = {w: p for _, kind, w, p in log if kind == "reparent" and p != self.root}
+                for _, kind, window, parent in log:
+                    if kind == "create" and parent == self.root and window in frame_of:
+                        own, frame = maps.get(window), maps.get(frame_of[window])
+                        if own is not None and frame is not None:
+                            return window, max(own, frame)
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"no window became viewable within {timeout} s")
+                self._cond.wait(left)
+
+    def close(self):
+        self.sock.close()
+
+
+class SiteClock:
+    """Timestamps every entry of the fixture site's log as the waiting thread is woken for it."""
+
+    def __init__(self, site: FixtureSite):
+        self.site = site
+        self.arrived = {}  # seq -> monotonic s
+        threading.Thread(target=self._follow, name="site-clock", daemon=True).start()
+
+    def _follow(self):
+        seq = self.site.mark()
+        while True:
+            try:
+                self.site.wait(lambda e: True, seq, timeout=3600)  # returns at once if one is there
+            except AssertionError:
+                continue
+            now = time.monotonic()
+            entries = self.site.entries(seq)
+            for e in entries:
+                self.arrived[e.seq] = now
+            seq += len(entries)
+
+
+def wait_for_window_manager(desktop: Desktop, attempts=20):
+    """openbox names itself on the root window before it manages windows; a window mapped in
+    between stays unmanaged (no frame) for good. Maps probe windows until one gets a frame."""
+    for _ in range(attempts):
+        probe = subprocess.Popen(["xmessage", "-name", "veskaro-bench-probe", "probe"], env=desktop.env(),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 1
+            while time.monotonic() < deadline:
+                wins = desktop.xdotool("search", "--classname", "veskaro-bench-probe", check=False).split()
+                if any(desktop.frame_extents(w) != (0, 0, 0, 0) for w in wins):
+                    return
+                time.sleep(0.05)
+        finally:
+            probe.kill()
+            probe.wait()
+    raise RuntimeError("the window manager does not manage new windows")
+
+
+def memory(prog: Program) -> dict:
+    """Pss/Rss (kB) of the program and every live process below it or carrying its home."""
+    prog.note_processes()
+    procs = {}
+    for pid, cmd in prog.survivors().items():
+        fields = {}
+        try:
+            for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+                parts = line.split()
+                if len(parts) == 3 and parts[2] == "kB":
+                    fields[parts[0].rstrip(":")] = int(parts[1])
+        except OSError:
+            continue  # ended meanwhile
+        procs[pid] = {"cmd": cmd.split(" ")[0].rsplit("/", 1)[-1], "pss_kb": fields.get("Pss", 0),
+                      "rss_kb": fields.get("Rss", 0),
+                      "uss_kb": fields.get("Private_Clean", 0) + fields.get("Private_Dirty", 0)}
+    return {"pss_kb": sum(p["pss_kb"] for p in procs.values()),
+            "uss_kb": sum(p["uss_kb"] for p in procs.values()),
+            "processes": sorted(procs.values(), key=lambda p: -p["pss_kb"])}
+
+
+def close_window(desktop: Desktop, prog: Program, wid: int):
+    """As a user closes it (openbox's Alt+F4), so that the profile is written out as it would be."""
+    try:
+        desktop.activate(wid)
+        desktop.key("alt+F4")
+        prog.wait_exit(20)
+        poll(lambda: not prog.survivors(), 10, what="the program's helpers to end")
+    except AssertionError as e:
+        print(f"  (closing did not end the program cleanly: {e}; killing it)", file=sys.stderr)
+    prog.stop()
+
+
+def one_run(desktop, site, clock, watcher, prog, settle) -> dict:
+    since = site.mark()
+    wall0, t0 = time.time(), time.monotonic()
+    prog.start()
+    t_exec = time.monotonic()  # Popen returns once exec has succeeded
+
+    # Nothing else makes windows now; the X events name the window and when it became viewable.
+    wid, t_map = watcher.wait_viewable(t0, 60)
+    if not prog.running():
+        raise AssertionError(f"the program exited ({prog.proc.returncode}); stderr:\n{prog.stderr_tail()}")
+    poll(lambda: desktop.visible_windows(prog.pid) == [wid], 10, what=f"window {wid} to be the program's one")
+    report = site.wait_report("startup", since, 60)
+    t_seen = poll(lambda: clock.arrived.get(report.seq), 5, 0.01, "the site clock")
+    home = site.wait(lambda e: e.path == "/" and e.host == "veskaro.ru", since, 5, "the home page request")
+    value = report.value
+    load_wall = (value["timeOrigin"] + value["nav"]["loadEventStart"]) / 1000
+    time.sleep(settle)
+    mem = memory(prog)
+    close_window(desktop, prog, wid)
+    return {
+        "popen_ms": (t_exec - t0) * 1000,
+        "map_ms": (t_map - t0) * 1000,
+        "home_request_ms": (clock.arrived[home.seq] - t0) * 1000,
+        "navigation_start_ms": (value["timeOrigin"] / 1000 - wall0) * 1000,
+        "load_ms": (load_wall - wall0) * 1000,
+        "load_beacon_ms": (t_seen - t0) * 1000,
+        # The page's clock against ours: when the page says it sent the request vs when it arrived.
+        "clock_check_ms": (clock.arrived[home.seq] - t0) * 1000
+                          - ((value["timeOrigin"] + value["nav"]["requestStart"]) / 1000 - wall0) * 1000,
+        "nav": value["nav"],
+        "pss_kb": mem["pss_kb"],
+        "uss_kb": mem["uss_kb"],
+        "processes": mem["processes"],
+    }
+
+
+def summary(values):
+    return {"median": statistics.median(values), "min": min(values), "max": max(values), "n": len(values)}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--exe", default=str(ROOT / "build" / "linux" / "veskaro-desktop"))
+    parser.add_argument("--runs", type=int, default=10, help="cold+warm pairs to measure (default 10)")
+    parser.add_argument("--warmup", type=int, default=1, help="unmeasured runs first (fills the OS file cache)")
+    parser.add_argument("--settle", type=float, default=1.0, help="seconds after the load report before memory")
+    parser.add_argument("--json", help="write the results here")
+    parser.add_argument("--workdir", help="program homes and logs (default: a folder in the sandbox)")
+    args = parser.parse_args()
+    if "E2E_SANDBOX_DIR" not in os.environ:
+        raise SystemExit("run this through tests/e2e/sandbox.sh (see bench/startup/README.md)")
+    exe = Path(args.exe).resolve()
+    if not exe.is_file():
+        raise SystemExit(f"the program is not built: {exe}")
+    work = Path(args.workdir or Path(os.environ["E2E_SANDBOX_DIR"]) / "bench-startup")
+
+    desktop = Desktop(work / "desktop").start()
+    wait_for_window_manager(desktop)
+    # Answers go out as headers and body in two writes; without TCP_NODELAY the body waits for the
+    # client's delayed ACK (40 ms and more) on every page and script, which no real server adds.
+    fixture_site._Handler.disable_nagle_algorithm = True
+    site = FixtureSite(os.environ["E2E_LEAF_CERT"], os.environ["E2E_LEAF_KEY"]).start()
+    site.configure(home=HOME_PAGE)
+    clock, watcher = SiteClock(site), XMapWatcher(desktop.display)
+    samples = {"cold": [], "warm": []}
+    load_before = os.getloadavg()
+    try:
+        for i in range(args.warmup):
+            one_run(desktop, site, clock, watcher, Program(exe, desktop, work / f"warmup-{i}"), args.settle)
+        for i in range(args.runs):
+            prog = Program(exe, desktop, work / f"run-{i}")  # a fresh profile
+            for profile in ("cold", "warm"):
+                result = one_run(desktop, site, clock, watcher, prog, args.settle)
+                samples[profile].append(result)
+                print(f"run {i + 1}/{args.runs} {profile}: window {result['map_ms']:.0f} ms, "
+                      f"load {result['load_ms']:.0f} ms, PSS {result['pss_kb'] / 1024:.1f} MiB", flush=True)
+    finally:
+        watcher.close()
+        site.stop()
+        desktop.stop()
+
+    metrics = [("map_ms", "exec -> window viewable", "ms", 1),
+               ("navigation_start_ms", "exec -> navigation start (page clock)", "ms", 1),
+               ("home_request_ms", "exec -> home page request at the server", "ms", 1),
+               ("load_ms", "exec -> load event (page clock)", "ms", 1),
+               ("load_beacon_ms", "exec -> load report at the server", "ms", 1),
+               ("pss_kb", f"PSS of the process tree {args.settle:g} s after load", "MiB", 1 / 1024)]
+    out = {
+        "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
+        "machine": {"cpus": os.cpu_count(), "kernel": platform.release(),
+                    "cpu": _cpu_model(), "webkitgtk": _pkg_version("webkit2gtk-4.1")},
+        "conditions": {"runs": args.runs, "warmup": args.warmup, "settle_s": args.settle, "home": HOME_PAGE,
+                       "display": "Xvfb 1920x1080x24 + openbox", "exe": str(exe),
+                       "loadavg_before": load_before, "loadavg_after": os.getloadavg()},
+        "summary": {}, "runs": samples,
+    }
+    print(f"\n{args.runs} runs each; median [min .. max]")
+    for profile in ("cold", "warm"):
+        out["summary"][profile] = {}
+        for key, label, unit, scale in metrics:
+            s = summary([r[key] * scale for r in samples[profile]])
+            out["summary"][profile][key] = s
+            print(f"  {profile:4}  {label:44} {s['median']:8.1f} [{s['min']:.1f} .. {s['max']:.1f}] {unit}")
+    if args.json:
+        Path(args.json).write_text(json.dumps(out, indent=1) + "\n")
+        print(f"results: {args.json}")
+    return 0
+
+
+def _cpu_model():
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            return line.split(":", 1)[1].strip()
+    return platform.machine()
+
+
+def _pkg_version(name):
+    result = subprocess.run(["pkg-config", "--modversion", name], capture_output=True, text=True)
+    return result.stdout.strip() or None
+
+
+if __name__ == "__main__":
+    sys.exit(main())
