@@ -19,6 +19,12 @@ describe('an own-host link that asks for a new tab opens in this window', () => 
       expected: { ...staysInWindow(`https://${host}/sign-in`), lands: null },
     })),
     {
+      // The host name decides; a port does not make it another site.
+      name: 'own host with a port',
+      link: { href: 'https://veskaro.ru:8443/sign-in', target: '_blank' },
+      expected: { ...staysInWindow('https://veskaro.ru:8443/sign-in'), lands: null },
+    },
+    {
       name: 'a sign-in host, loaded',
       link: { href: 'https://id.vk.com/sign-in', target: '_blank' },
       expected: staysInWindow('https://id.vk.com/sign-in'),
