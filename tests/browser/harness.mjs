@@ -245,15 +245,26 @@ async function launch(server) {
 export async function startBrowser() {
   requireSetUp();
   const scratch = mkdtempSync(join(tmpdir(), 'veskaro-browser-'));
-  const server = await startServer(scratch);
-  const browser = await launch(server);
+  let server;
+  let browser;
+  try {
+    server = await startServer(scratch);
+    browser = await launch(server);
+  } catch (error) {
+    await server?.close();
+    rmSync(scratch, { recursive: true, force: true });
+    throw error;
+  }
   return {
     server,
     browser,
     async close() {
-      await browser.close();
-      await server.close();
-      rmSync(scratch, { recursive: true, force: true });
+      try {
+        await browser.close();
+        await server.close();
+      } finally {
+        rmSync(scratch, { recursive: true, force: true });
+      }
     },
   };
 }
