@@ -191,6 +191,20 @@ def memory(prog: Program) -> dict:
             "processes": sorted(procs.values(), key=lambda p: -p["pss_kb"])}
 
 
+def cpu_time(prog: Program) -> float:
+    """User + system CPU seconds used so far by the program and the live processes below it."""
+    prog.note_processes()
+    ticks = 0
+    for pid in prog.survivors():
+        try:
+            raw = Path(f"/proc/{pid}/stat").read_text()
+        except OSError:
+            continue
+        fields = raw[raw.rfind(")") + 2:].split()
+        ticks += int(fields[11]) + int(fields[12])  # utime, stime
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
 def close_window(desktop: Desktop, prog: Program, wid: int):
     """As a user closes it (openbox's Alt+F4), so that the profile is written out as it would be."""
     try:
@@ -215,6 +229,7 @@ def one_run(desktop, site, clock, watcher, prog, settle) -> dict:
         raise AssertionError(f"the program exited ({prog.proc.returncode}); stderr:\n{prog.stderr_tail()}")
     poll(lambda: desktop.visible_windows(prog.pid) == [wid], 10, what=f"window {wid} to be the program's one")
     report = site.wait_report("startup", since, 60)
+    cpu = cpu_time(prog)  # less at the mercy of other work on the machine than the times above
     t_seen = poll(lambda: clock.arrived.get(report.seq), 5, 0.01, "the site clock")
     home = site.wait(lambda e: e.path == "/" and e.host == "veskaro.ru", since, 5, "the home page request")
     value = report.value
@@ -232,6 +247,7 @@ def one_run(desktop, site, clock, watcher, prog, settle) -> dict:
         # The page's clock against ours: when the page says it sent the request vs when it arrived.
         "clock_check_ms": (clock.arrived[home.seq] - t0) * 1000
                           - ((value["timeOrigin"] + value["nav"]["requestStart"]) / 1000 - wall0) * 1000,
+        "cpu_ms": cpu * 1000,
         "nav": value["nav"],
         "pss_kb": mem["pss_kb"],
         "uss_kb": mem["uss_kb"],
@@ -289,6 +305,7 @@ def main():
                ("home_request_ms", "exec -> home page request at the server", "ms", 1),
                ("load_ms", "exec -> load event (page clock)", "ms", 1),
                ("load_beacon_ms", "exec -> load report at the server", "ms", 1),
+               ("cpu_ms", "CPU time of the process tree at the load report", "ms", 1),
                ("pss_kb", f"PSS of the process tree {args.settle:g} s after load", "MiB", 1 / 1024)]
     out = {
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
@@ -305,7 +322,7 @@ def main():
         for key, label, unit, scale in metrics:
             s = summary([r[key] * scale for r in samples[profile]])
             out["summary"][profile][key] = s
-            print(f"  {profile:4}  {label:44} {s['median']:8.1f} [{s['min']:.1f} .. {s['max']:.1f}] {unit}")
+            print(f"  {profile:4}  {label:50} {s['median']:8.1f} [{s['min']:.1f} .. {s['max']:.1f}] {unit}")
     if args.json:
         Path(args.json).write_text(json.dumps(out, indent=1) + "\n")
         print(f"results: {args.json}")
