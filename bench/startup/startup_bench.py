@@ -29,7 +29,6 @@ HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from desktop import Desktop, Program, poll  # noqa: E402
-import fixture_site  # noqa: E402
 from fixture_site import FixtureSite  # noqa: E402
 
 HOME_PAGE = "startup.html"
@@ -151,25 +150,6 @@ class SiteClock:
             seq += len(entries)
 
 
-def wait_for_window_manager(desktop: Desktop, attempts=20):
-    """openbox names itself on the root window before it manages windows; a window mapped in
-    between stays unmanaged (no frame) for good. Maps probe windows until one gets a frame."""
-    for _ in range(attempts):
-        probe = subprocess.Popen(["xmessage", "-name", "veskaro-bench-probe", "probe"], env=desktop.env(),
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            deadline = time.monotonic() + 1
-            while time.monotonic() < deadline:
-                wins = desktop.xdotool("search", "--classname", "veskaro-bench-probe", check=False).split()
-                if any(desktop.frame_extents(w) != (0, 0, 0, 0) for w in wins):
-                    return
-                time.sleep(0.05)
-        finally:
-            probe.kill()
-            probe.wait()
-    raise RuntimeError("the window manager does not manage new windows")
-
-
 def memory(prog: Program) -> dict:
     """Pss/Rss (kB) of the program and every live process below it or carrying its home."""
     prog.note_processes()
@@ -276,10 +256,6 @@ def main():
     work = Path(args.workdir or Path(os.environ["E2E_SANDBOX_DIR"]) / "bench-startup")
 
     desktop = Desktop(work / "desktop").start()
-    wait_for_window_manager(desktop)
-    # Answers go out as headers and body in two writes; without TCP_NODELAY the body waits for the
-    # client's delayed ACK (40 ms and more) on every page and script, which no real server adds.
-    fixture_site._Handler.disable_nagle_algorithm = True
     site = FixtureSite(os.environ["E2E_LEAF_CERT"], os.environ["E2E_LEAF_KEY"]).start()
     site.configure(home=HOME_PAGE)
     clock, watcher = SiteClock(site), XMapWatcher(desktop.display)

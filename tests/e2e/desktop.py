@@ -59,10 +59,29 @@ class Desktop:
             self._procs.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env(),
                                                 stdout=subprocess.DEVNULL,
                                                 stderr=open(self.workdir / "openbox.log", "wb")))
-            # openbox is ready once it advertises itself on the root window.
+            # openbox names itself on the root window before it manages windows.
             poll(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False),
                  20, what="openbox to manage the screen")
+            self.wait_for_window_manager()
         return self
+
+    def wait_for_window_manager(self, attempts=20):
+        """A window mapped before openbox manages new windows stays without a frame for good:
+        map probe windows until one gets a frame."""
+        for _ in range(attempts):
+            probe = subprocess.Popen(["xmessage", "-name", "veskaro-wm-probe", "probe"], env=self.env(),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                deadline = time.monotonic() + 1
+                while time.monotonic() < deadline:
+                    wins = self.xdotool("search", "--classname", "veskaro-wm-probe", check=False).split()
+                    if any(self.frame_extents(w) != (0, 0, 0, 0) for w in wins):
+                        return
+                    time.sleep(0.05)
+            finally:
+                probe.kill()
+                probe.wait()
+        raise RuntimeError("the window manager does not manage new windows")
 
     def stop(self):
         for proc in reversed(self._procs):

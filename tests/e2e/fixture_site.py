@@ -159,6 +159,9 @@ class FixtureSite:
 
 class _Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes; without this each answer on a kept-alive
+    # connection waits for the client's delayed ACK (about 40 ms).
+    disable_nagle_algorithm = True
     site: FixtureSite
 
     def log_message(self, *args):
