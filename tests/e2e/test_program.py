@@ -1,11 +1,18 @@
 """The program on a Linux desktop: its window, first paint, zoom, page bridge, downloads and exit."""
 
 import re
+import sys
 import time
+from pathlib import Path
 
 from desktop import file_uri_to_path, poll
 from fixture_site import HOME_HOST, download_body
 from harness import DARK, E2ETestCase
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "icons"))
+from ico_to_rgba_source import decode_png_rgba, first_ico_image  # noqa: E402
+
+ICO = Path(__file__).resolve().parents[2] / "resources" / "icons" / "icon.ico"
 
 BLACK = (0, 0, 0)
 
@@ -53,7 +60,7 @@ class Window(E2ETestCase):
                 poll(lambda: desktop.geometry(wid)[2:] == expected, 20,
                      what=f"size {expected} after asking for {asked}; it is {desktop.geometry(wid)[2:]}")
 
-    def test_window_has_a_32x32_icon(self):
+    def test_window_icon_is_the_first_image_of_icon_ico(self):
         out = self.env.desktop.prop(self.prog.wid, "_NET_WM_ICON", "-notype", "32c")
         self.assertIn("=", out, f"no _NET_WM_ICON: {out}")
         data = [int(v) for v in re.findall(r"\d+", out.split("=", 1)[1])]
@@ -63,7 +70,23 @@ class Window(E2ETestCase):
             icons[(w, h)] = data[2:2 + w * h]
             data = data[2 + w * h:]
         self.assertIn((32, 32), icons, f"icon sizes: {sorted(icons)}")
-        self.assertTrue(any(pixel >> 24 for pixel in icons[(32, 32)]), "the 32x32 icon is fully transparent")
+        # The window shows the first image of the shipped icon file, pixel for pixel (as ARGB).
+        width, _, rows = decode_png_rgba(first_ico_image(ICO.read_bytes())[2])
+        self.assertEqual(width, 32)
+        rgba = b"".join(rows)
+        expected = [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
+                    for i in range(0, len(rgba), 4)]
+        self.assertEqual(icons[(32, 32)], expected, "the 32x32 icon differs from icon.ico")
+
+    def test_web_profile_lives_in_folders_named_after_the_identifier(self):
+        data, cache = self.prog.xdg["XDG_DATA_HOME"], self.prog.xdg["XDG_CACHE_HOME"]
+        poll(lambda: (data / "ru.veskaro.desktop" / "storage").is_dir()
+             and (cache / "ru.veskaro.desktop" / "WebKitCache").is_dir(), 20,
+             what="the web view's storage and cache under ru.veskaro.desktop")
+        # Nothing of ours lands under another name (the program's file name, say). The URL
+        # handler is the harness's; the shader cache is the graphics driver's.
+        self.assertEqual({p.name for p in data.iterdir()} - {"applications"}, {"ru.veskaro.desktop"})
+        self.assertEqual({p.name for p in cache.iterdir()} - {"mesa_shader_cache"}, {"ru.veskaro.desktop"})
 
 
 class FirstPaint(E2ETestCase):
