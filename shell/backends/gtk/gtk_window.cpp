@@ -340,13 +340,13 @@ gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
   auto* self = static_cast<GtkNativeWindow*>(data);
   auto* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  auto* request = webkit_navigation_action_get_request(action);
-  const auto answer = self->answer_new_window(webkit_uri_request_get_uri(request));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto answer = self->answer_new_window(uri);
   if (std::holds_alternative<NewWindowDeny>(answer)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
-  self->new_window_approved_ = true;
+  self->pending_new_window_ = PendingNewWindow{uri != nullptr ? uri : "", std::move(answer)};
   webkit_policy_decision_use(decision);
   return TRUE;
 }
@@ -354,13 +354,12 @@ gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
 GtkWidget* GtkNativeWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action,
                                       gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
-  NewWindowAnswer answer = NewWindowAllow{};
-  if (self->new_window_approved_) {
-    self->new_window_approved_ = false;
-  } else {
-    auto* request = webkit_navigation_action_get_request(action);
-    answer = self->answer_new_window(webkit_uri_request_get_uri(request));
-  }
+  const char* raw_uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = raw_uri != nullptr ? raw_uri : "";
+  auto pending = std::exchange(self->pending_new_window_, std::nullopt);
+  const NewWindowAnswer answer = pending && pending->uri == uri
+                                     ? std::move(pending->answer)
+                                     : self->answer_new_window(uri.c_str());
   if (std::holds_alternative<NewWindowDeny>(answer)) {
     return nullptr;
   }

@@ -95,8 +95,13 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   DownloadHandler on_download_;
   std::vector<PermissionHandler> permission_handlers_;
   PageCallSink page_calls_;
-  // A link's new-window decision was already taken; WebKit asks again through "create".
-  bool new_window_approved_ = false;
+  // A link's new-window answer, taken at the policy decision; WebKit then asks again through
+  // "create" for the same address, which must get this answer and not a second question.
+  struct PendingNewWindow {
+    std::string uri;
+    NewWindowAnswer answer;
+  };
+  std::optional<PendingNewWindow> pending_new_window_;
 };
 
 }  // namespace veskaro::shell::gtk
