@@ -1,6 +1,7 @@
 """Runs the e2e tests inside the sandbox (started through sandbox.sh; see README.md here).
 
-  run_tests.py --exe PATH [--mock-capture-exe PATH] [--suite program|links|all] [--artifacts DIR] [-k PATTERN]
+  run_tests.py --exe PATH [--mock-capture-exe PATH] [--shell-exe PATH] [--suite program|links|shell|all]
+               [--artifacts DIR] [-k PATTERN]
 
 Ends with a line "N passed, N failed, N skipped".
 """
@@ -16,7 +17,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 
-SUITES = {"program": ["test_program"], "links": ["test_links"]}
+SUITES = {"program": ["test_program"], "links": ["test_links"], "shell": ["test_shell"]}
 
 
 class Result(unittest.TextTestResult):
@@ -58,6 +59,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
     parser.add_argument("--mock-capture-exe")
+    parser.add_argument("--shell-exe", help="the shell's new-window test program (tests/shell)")
     parser.add_argument("--suite", choices=[*SUITES, "all"], default="all")
     parser.add_argument("--artifacts")
     parser.add_argument("-k", dest="patterns", action="append", default=[])
@@ -68,11 +70,17 @@ def main():
         print(f"the program is not built: {exe}", file=sys.stderr)
         print("0 passed, 1 failed")
         return 1
+    if args.shell_exe and not Path(args.shell_exe).is_file():
+        print(f"the shell test program is not built: {args.shell_exe}", file=sys.stderr)
+        print("0 passed, 1 failed")
+        return 1
     artifacts = Path(args.artifacts or tempfile.mkdtemp(prefix="veskaro-e2e-artifacts-"))
     shutil.rmtree(artifacts, ignore_errors=True)  # only this run's homes, logs and screenshots
     harness.E2ETestCase.exe = str(exe.resolve())
     harness.E2ETestCase.mock_capture_exe = str(Path(args.mock_capture_exe or exe.with_name(
         "veskaro-desktop-mock-capture")).resolve())
+    harness.E2ETestCase.shell_exe = str(Path(args.shell_exe or exe.parent / "tests" / "shell" /
+                                             "shell_new_window").resolve())
 
     loader = unittest.TestLoader()
     loader.testNamePatterns = [f"*{p}*" for p in args.patterns] or None
