@@ -220,6 +220,27 @@ class UrlBuilder {
     out_.push_back('#');
   }
 
+  // With the base's path copied: '?' starts a query of its own, '#' keeps the base's query and
+  // starts the fragment, and the end of input keeps the base's query. False for anything else.
+  bool continue_after_base_path(int c, std::size_t& p, State& state) {
+    if (c == '?') {
+      start_query();
+      ++p;
+      state = State::kQuery;
+      return true;
+    }
+    if (c == '#' || c == -1) {
+      copy_base_query();
+      if (c == '#') {
+        start_fragment();
+        ++p;
+      }
+      state = c == '#' ? State::kFragment : State::kDone;
+      return true;
+    }
+    return false;
+  }
+
   bool run_authority(std::size_t& p);
   bool set_port(std::string_view digits);
   bool run_file_host(std::size_t& p, State& state);
@@ -624,21 +645,9 @@ std::optional<Url> UrlBuilder::run() {
         }
         copy_base_authority();
         copy_base_path();
-        if (c == '?') {
-          start_query();
-          ++p;
-          state = State::kQuery;
-        } else if (c == '#') {
-          copy_base_query();
-          start_fragment();
-          ++p;
-          state = State::kFragment;
-        } else if (c != -1) {
+        if (!continue_after_base_path(c, p, state)) {
           shorten_path(out_.size());
           run_path(p, state, false);
-        } else {
-          copy_base_query();
-          state = State::kDone;
         }
         break;
       case State::kRelativeSlash:
@@ -681,25 +690,13 @@ std::optional<Url> UrlBuilder::run() {
           out_.append(base_->href_, base_->host_begin_, base_->host_end_ - base_->host_begin_);
           end_host();
           copy_base_path();
-          if (c == '?') {
-            start_query();
-            ++p;
-            state = State::kQuery;
-          } else if (c == '#') {
-            copy_base_query();
-            start_fragment();
-            ++p;
-            state = State::kFragment;
-          } else if (c != -1) {
+          if (!continue_after_base_path(c, p, state)) {
             if (!starts_with_windows_drive_letter(in_.substr(p))) {
               shorten_path(out_.size());
             } else {
               out_.resize(url_.path_begin_);
             }
             state = State::kPath;
-          } else {
-            copy_base_query();
-            state = State::kDone;
           }
         } else {
           state = State::kPath;
