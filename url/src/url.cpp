@@ -241,6 +241,18 @@ class UrlBuilder {
     return false;
   }
 
+  // At the end of a path: '?' starts the query, '#' the fragment, anything else ends the URL.
+  void continue_after_path(std::size_t& p, State& state) {
+    const int c = at(p);
+    if (c == '?' || c == '#') {
+      c == '?' ? start_query() : start_fragment();
+      ++p;
+      state = c == '?' ? State::kQuery : State::kFragment;
+    } else {
+      state = State::kDone;
+    }
+  }
+
   bool run_authority(std::size_t& p);
   bool set_port(std::string_view digits);
   bool run_file_host(std::size_t& p, State& state);
@@ -409,18 +421,7 @@ void UrlBuilder::run_path(std::size_t& pointer, State& state, bool segment_open)
   std::size_t p = pointer;  // a local keeps the scanning loop in registers
   if (!segment_open && url_.scheme_type_ != kFile && copy_plain_path(p)) {
     pointer = p;
-    const int c = at(p);
-    if (c == '?') {
-      start_query();
-      ++pointer;
-      state = State::kQuery;
-    } else if (c == '#') {
-      start_fragment();
-      ++pointer;
-      state = State::kFragment;
-    } else {
-      state = State::kDone;
-    }
+    continue_after_path(pointer, state);
     return;
   }
   std::size_t segment = segment_open ? out_.rfind('/') : out_.size();
@@ -500,18 +501,7 @@ void UrlBuilder::run_opaque_path(std::size_t& p, State& state) {
     }
   }
   out_.append(in_.data() + run, p - run);
-  const int c = at(p);
-  if (c == '?') {
-    start_query();
-    ++p;
-    state = State::kQuery;
-  } else if (c == '#') {
-    start_fragment();
-    ++p;
-    state = State::kFragment;
-  } else {
-    state = State::kDone;
-  }
+  continue_after_path(p, state);
 }
 
 void UrlBuilder::run_query(std::size_t& p, State& state) {
