@@ -31,22 +31,12 @@ function(veskaro_embed_window_icon)
     VERBATIM)
 
   # The pixels are compiled in an object library of this directory: a custom command's rule
-  # only reaches targets of the directory that declares it, and the target may live (or be
-  # declared later) elsewhere.
+  # only reaches targets of the directory that declares it, and the target may live elsewhere.
   set(objects "${arg_TARGET}_window_icon")
   add_library(${objects} OBJECT "${out}")
   target_include_directories(${objects} PRIVATE "${root}")
   set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  if(TARGET veskaro_warnings)
-    target_link_libraries(${objects} PRIVATE veskaro_warnings)
-  endif()
+  target_link_libraries(${objects} PRIVATE veskaro_warnings)
 
-  if(TARGET ${arg_TARGET})
-    target_sources(${arg_TARGET} PRIVATE $<TARGET_OBJECTS:${objects}>)
-  else()
-    # A deferred call reads variables when it runs, so the values are baked in now.
-    cmake_language(EVAL CODE "
-      cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]]
-        CALL target_sources [[${arg_TARGET}]] PRIVATE [[$<TARGET_OBJECTS:${objects}>]])")
-  endif()
+  target_sources(${arg_TARGET} PRIVATE $<TARGET_OBJECTS:${objects}>)
 endfunction()

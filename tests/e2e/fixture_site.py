@@ -209,7 +209,7 @@ class _Handler(BaseHTTPRequestHandler):
         path = (PAGES / name).resolve()
         if PAGES not in path.parents or not path.is_file():
             return self._send(404, b"<!doctype html><title>404</title><p>Not found", "text/html; charset=utf-8")
-        kind = "application/javascript" if path.suffix == ".js" else "text/html; charset=utf-8"
+        kind = {".js": "application/javascript", ".css": "text/css"}.get(path.suffix, "text/html; charset=utf-8")
         return self._send(200, path.read_bytes(), kind)
 
     def _send(self, status, body, kind, headers=()):

@@ -462,17 +462,7 @@ void UrlBuilder::run_path(std::size_t& pointer, State& state, bool segment_open)
       out_.push_back('/');
       continue;
     }
-    if (c == '?') {
-      start_query();
-      ++p;
-      state = State::kQuery;
-    } else if (c == '#') {
-      start_fragment();
-      ++p;
-      state = State::kFragment;
-    } else {
-      state = State::kDone;
-    }
+    continue_after_path(p, state);
     pointer = p;
     return;
   }
