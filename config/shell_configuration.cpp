@@ -13,7 +13,8 @@ shell::RgbaImage window_icon_image() noexcept {
 shell::Result<shell::ShellConfiguration> make_shell_configuration() {
   auto frontend = url::parse(SITE_URL);
   if (!frontend) {
-    return shell::Error{"the front-end address '" + std::string(SITE_URL) + "' does not parse"};
+    return shell::Error{shell::ErrorKind::invalid_argument,
+                        "the front-end address '" + std::string(SITE_URL) + "' does not parse"};
   }
   auto version = shell::SemanticVersion::parse(APP_VERSION);
   if (!version) {

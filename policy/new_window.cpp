@@ -46,7 +46,7 @@ shell::NewWindowAnswer handle_new_window_request(const shell::AppHandle& app, co
   if (std::holds_alternative<LoadInMainWindow>(decision)) {
     load_in_main_window(app, url);
   } else if (std::holds_alternative<OpenOutside>(decision)) {
-    if (const auto opened = shell::open_url(url.href()); !opened) {
+    if (const auto opened = shell::open_url(app, url.href()); !opened) {
       report_open_failure(url, opened.error().message);
     }
   } else {

@@ -44,7 +44,9 @@ shell::Status setup_main_window(shell::AppHandle app) {
           .on_new_window([app](const url::Url& url, const shell::NewWindowFeatures& features) {
             return handle_new_window_request(app, url, features);
           })
-          .on_download(handle_download_event)
+          .on_download([app](const shell::WebviewInfo& webview, shell::DownloadEvent& event) {
+            return handle_download_event(app, webview, event);
+          })
           .build();
   if (!window) {
     return window.error();
@@ -55,11 +57,12 @@ shell::Status setup_main_window(shell::AppHandle app) {
   return shell::success();
 }
 
-bool handle_download_event(const shell::WebviewInfo& /*webview*/, shell::DownloadEvent& event) {
+bool handle_download_event(const shell::AppHandle& app, const shell::WebviewInfo& /*webview*/,
+                           shell::DownloadEvent& event) {
   if (const auto* finished = std::get_if<shell::DownloadFinished>(&event)) {
     if (finished->success && finished->path) {
       // Nothing useful to tell anyone if the file manager cannot be reached.
-      (void)shell::reveal_item_in_dir(*finished->path);
+      (void)shell::reveal_item_in_dir(app, *finished->path);
     }
   }
   return true;

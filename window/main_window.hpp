@@ -22,6 +22,7 @@ inline constexpr std::string_view CAMERA_SETUP_FAILURE_PREFIX =
 shell::Status setup_main_window(shell::AppHandle app);
 
 // Lets every download go ahead and shows each one that finished in its folder.
-bool handle_download_event(const shell::WebviewInfo& webview, shell::DownloadEvent& event);
+bool handle_download_event(const shell::AppHandle& app, const shell::WebviewInfo& webview,
+                           shell::DownloadEvent& event);
 
 }  // namespace veskaro

@@ -33,6 +33,10 @@ Result<std::vector<Monitor>> AppHandle::available_monitors() const {
   return core_->backend().monitors();
 }
 
+Result<std::string> AppHandle::user_folder(UserFolder folder) const {
+  return core_->backend().user_folder(folder);
+}
+
 Status AppHandle::run_on_main_thread(std::function<void()> task) const {
   return core_->on_main_thread(std::move(task));
 }

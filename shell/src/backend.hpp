@@ -1,14 +1,17 @@
 // The boundary every platform backend implements. Nothing above it sees an engine type.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/geometry.hpp"
 #include "veskaro/shell/result.hpp"
+#include "veskaro/shell/user_folders.hpp"
 #include "veskaro/shell/webview.hpp"
 #include "veskaro/shell/window.hpp"
 #include "veskaro/shell/window_builder.hpp"
@@ -61,6 +64,20 @@ struct WindowObserver {
   std::function<Result<std::string>(const std::string& label, const PageCall& call)> on_page_call;
 };
 
+// What a second start of the application hands to the running copy.
+struct SecondInstance {
+  std::vector<std::string> args;  // the second process's arguments, program name first
+  std::string cwd;                // its working directory; empty when it could not be read
+  // The start-up activation token the desktop gave the second process (XDG_ACTIVATION_TOKEN or
+  // DESKTOP_STARTUP_ID), so the window manager lets the running copy come forward.
+  std::string activation_token;
+};
+
+enum class InstanceRole : std::uint8_t {
+  first,       // no other copy runs: this one goes on and receives later starts
+  handed_off,  // another copy runs and has this start's message: end this process
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -73,6 +90,22 @@ class Backend {
       const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
       WindowObserver observer, NativeWindow* opener) = 0;
   virtual Result<std::vector<Monitor>> monitors() = 0;
+
+  // The user's standard folders (XDG on Linux, known folders on Windows).
+  virtual Result<std::string> user_folder(UserFolder folder) = 0;
+
+  // Claims the application for this user, keyed on the identifier. The first copy gets each
+  // later start through on_second_instance, always on the event-loop thread. A copy that finds
+  // the first one but cannot reach it goes on as a first copy.
+  virtual Result<InstanceRole> claim_single_instance(
+      const std::string& identifier, std::function<void(SecondInstance)> on_second_instance) = 0;
+  // The next set_focus of any window presents it with this token (empty: a current timestamp).
+  virtual void set_activation_token(std::string token) = 0;
+
+  // The system URL opener: hands an address to the user's default handler for its scheme,
+  // and shows a file selected in its folder.
+  virtual Status open_url(std::string_view url) = 0;
+  virtual Status reveal_item_in_dir(std::string_view path) = 0;
 
   // Runs the loop until quit() is called.
   virtual void run(std::function<void()> on_ready) = 0;

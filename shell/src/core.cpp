@@ -39,7 +39,8 @@ Status Core::initialise_extensions() {
   for (const auto& extension : extensions_) {
     auto started = extension->initialise(AppHandle(this));
     if (!started) {
-      return Error{std::string(extension->name()) + ": " + started.error().message};
+      return Error{started.error().kind,
+                   std::string(extension->name()) + ": " + started.error().message};
     }
     if (*started == Startup::end_process) {
       // Another part of the application already runs this job; nothing of ours exists yet.
@@ -51,10 +52,11 @@ Status Core::initialise_extensions() {
 
 Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener) {
   if (!backend_->on_main_thread()) {
-    return Error{"windows can only be built on the event-loop thread"};
+    return Error{ErrorKind::not_allowed, "windows can only be built on the event-loop thread"};
   }
   if (find_window(settings.label) != nullptr) {
-    return Error{"a window labelled '" + settings.label + "' already exists"};
+    return Error{ErrorKind::invalid_argument,
+                 "a window labelled '" + settings.label + "' already exists"};
   }
   if (!settings.icon) {
     settings.icon = config_.default_window_icon;
@@ -163,7 +165,7 @@ Result<std::string> Core::handle_page_call(const std::string& label, const PageC
       !is_page_call_allowed(config_.permissions, config_.frontend_location, call.command, label,
                             call.origin)) {
     // One answer for unknown and refused commands: pages learn nothing about what exists.
-    return Error{"command " + call.command + " not allowed"};
+    return Error{ErrorKind::not_allowed, "command " + call.command + " not allowed"};
   }
   return command->second(AppHandle(this), call.args_json);
 }

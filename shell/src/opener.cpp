@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core.hpp"
+
 namespace veskaro::shell {
 
 namespace {
@@ -32,7 +34,7 @@ constexpr const char* kLinkScript = R"js((() => {
 Result<std::string> string_argument(std::string_view args, const char* key) {
   const auto parsed = nlohmann::json::parse(args, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object() || !parsed.contains(key) || !parsed[key].is_string()) {
-    return Error{std::string("expected {\"") + key + "\": string}"};
+    return Error{ErrorKind::invalid_argument, std::string("expected {\"") + key + "\": string}"};
   }
   return parsed[key].get<std::string>();
 }
@@ -42,6 +44,14 @@ Result<std::string> reply_to(const Status& status) {
 }
 
 }  // namespace
+
+Status open_url(const AppHandle& app, std::string_view url) {
+  return app.core()->backend().open_url(url);
+}
+
+Status reveal_item_in_dir(const AppHandle& app, std::string_view path) {
+  return app.core()->backend().reveal_item_in_dir(path);
+}
 
 Result<Startup> UrlOpener::initialise(AppHandle /*app*/) {
   return Startup::proceed;
@@ -54,14 +64,14 @@ std::vector<InitializationScript> UrlOpener::page_scripts() const {
 std::vector<PageCommand> UrlOpener::page_commands() const {
   return {
       {kOpenUrlCommand,
-       [](AppHandle, std::string_view args) -> Result<std::string> {
+       [](AppHandle app, std::string_view args) -> Result<std::string> {
          auto address = string_argument(args, "url");
-         return address ? reply_to(open_url(*address)) : Result<std::string>(address.error());
+         return address ? reply_to(open_url(app, *address)) : Result<std::string>(address.error());
        }},
       {kRevealCommand,
-       [](AppHandle, std::string_view args) -> Result<std::string> {
+       [](AppHandle app, std::string_view args) -> Result<std::string> {
          auto path = string_argument(args, "path");
-         return path ? reply_to(reveal_item_in_dir(*path)) : Result<std::string>(path.error());
+         return path ? reply_to(reveal_item_in_dir(app, *path)) : Result<std::string>(path.error());
        }},
   };
 }

@@ -27,15 +27,15 @@ bool all_digits(std::string_view text) noexcept {
 // A numeric part: digits only, no leading zero unless it is "0", fits in 64 bits.
 Result<std::uint64_t> parse_number(std::string_view text, std::string_view what) {
   if (text.empty() || !all_digits(text)) {
-    return Error{std::string(what) + " is not a number"};
+    return Error{ErrorKind::invalid_argument, std::string(what) + " is not a number"};
   }
   if (text.size() > 1 && text.front() == '0') {
-    return Error{std::string(what) + " has a leading zero"};
+    return Error{ErrorKind::invalid_argument, std::string(what) + " has a leading zero"};
   }
   std::uint64_t value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end != text.data() + text.size()) {
-    return Error{std::string(what) + " is too large"};
+    return Error{ErrorKind::invalid_argument, std::string(what) + " is too large"};
   }
   return value;
 }
@@ -47,15 +47,17 @@ Status check_identifiers(std::string_view text, bool numeric_rules, std::string_
     const auto dot = text.find('.', start);
     const auto part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
     if (part.empty()) {
-      return Error{std::string(what) + " has an empty identifier"};
+      return Error{ErrorKind::invalid_argument, std::string(what) + " has an empty identifier"};
     }
     for (const char c : part) {
       if (!is_identifier_char(c)) {
-        return Error{std::string(what) + " has a character outside [0-9A-Za-z-]"};
+        return Error{ErrorKind::invalid_argument,
+                     std::string(what) + " has a character outside [0-9A-Za-z-]"};
       }
     }
     if (numeric_rules && part.size() > 1 && part.front() == '0' && all_digits(part)) {
-      return Error{std::string(what) + " has a numeric identifier with a leading zero"};
+      return Error{ErrorKind::invalid_argument,
+                   std::string(what) + " has a numeric identifier with a leading zero"};
     }
     if (dot == std::string_view::npos) {
       return success();
@@ -87,7 +89,8 @@ Result<SemanticVersion> SemanticVersion::parse(std::string_view text) {
   const auto second_dot =
       first_dot == std::string_view::npos ? first_dot : core.find('.', first_dot + 1);
   if (second_dot == std::string_view::npos) {
-    return Error{"version '" + std::string(text) + "' is not MAJOR.MINOR.PATCH"};
+    return Error{ErrorKind::invalid_argument,
+                 "version '" + std::string(text) + "' is not MAJOR.MINOR.PATCH"};
   }
   auto major = parse_number(core.substr(0, first_dot), "major version");
   auto minor =
@@ -95,7 +98,8 @@ Result<SemanticVersion> SemanticVersion::parse(std::string_view text) {
   auto patch = parse_number(core.substr(second_dot + 1), "patch version");
   for (const auto* part : {&major, &minor, &patch}) {
     if (!*part) {
-      return Error{"version '" + std::string(text) + "': " + part->error().message};
+      return Error{ErrorKind::invalid_argument,
+                   "version '" + std::string(text) + "': " + part->error().message};
     }
   }
   version.major = *major;

@@ -9,7 +9,7 @@ namespace veskaro::shell {
 namespace {
 
 Error window_gone(const std::string& label) {
-  return Error{"no window labelled '" + label + "'"};
+  return Error{ErrorKind::not_found, "no window labelled '" + label + "'"};
 }
 
 // Runs a command against the native window, on the event-loop thread.
@@ -31,7 +31,7 @@ template <class Getter>
 auto query(detail::Core* core, const std::string& label, Getter getter)
     -> Result<decltype(getter(std::declval<detail::NativeWindow&>()))> {
   if (!core->backend().on_main_thread()) {
-    return Error{"window state can only be read on the event-loop thread"};
+    return Error{ErrorKind::not_allowed, "window state can only be read on the event-loop thread"};
   }
   auto* native = core->find_window(label);
   if (native == nullptr) {

@@ -31,7 +31,7 @@ NewWindowAnswer answer_by_path(AppHandle app, const url::Url& url) {
 Status setup(AppHandle app) {
   auto page = url::parse(kPage);
   if (!page) {
-    return Error{"the page address does not parse"};
+    return Error{ErrorKind::invalid_argument, "the page address does not parse"};
   }
   auto window = WindowBuilder(app, "main", std::move(*page))
                     .title("New windows")

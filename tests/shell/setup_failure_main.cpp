@@ -13,11 +13,12 @@ int main() {
       .bundle_icons = {},
       .permissions = {},
   };
-  auto app = veskaro::shell::ApplicationBuilder()
-                 .setup([](veskaro::shell::AppHandle) -> veskaro::shell::Status {
-                   return veskaro::shell::Error{"no window today"};
-                 })
-                 .build(std::move(configuration));
+  auto app =
+      veskaro::shell::ApplicationBuilder()
+          .setup([](veskaro::shell::AppHandle) -> veskaro::shell::Status {
+            return veskaro::shell::Error{veskaro::shell::ErrorKind::platform, "no window today"};
+          })
+          .build(std::move(configuration));
   if (!app) {
     return 2;
   }

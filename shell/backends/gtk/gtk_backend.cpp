@@ -60,13 +60,13 @@ GtkBackend::~GtkBackend() {
 
 Status GtkBackend::initialise(const ShellConfiguration& configuration) {
   if (!is_process_main_thread()) {
-    return Error{"the event loop can only be created on the main thread"};
+    return Error{ErrorKind::not_allowed, "the event loop can only be created on the main thread"};
   }
   g_set_prgname(configuration.identifier.c_str());
   g_set_application_name(configuration.product_name.c_str());
   gdk_set_program_class(configuration.product_name.c_str());
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
-    return Error{"cannot open the display"};
+    return Error{ErrorKind::unavailable, "cannot open the display"};
   }
   if (is_complete(configuration.default_window_icon)) {
     GObjectPtr<GdkPixbuf> icon(pixbuf_from(configuration.default_window_icon));
@@ -94,7 +94,7 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(
 Result<std::vector<Monitor>> GtkBackend::monitors() {
   auto* display = gdk_display_get_default();
   if (display == nullptr) {
-    return Error{"no display"};
+    return Error{ErrorKind::unavailable, "no display"};
   }
   auto* primary = gdk_display_get_primary_monitor(display);
   std::vector<Monitor> monitors;
@@ -115,6 +115,59 @@ Result<std::vector<Monitor>> GtkBackend::monitors() {
   return monitors;
 }
 
+Result<std::string> GtkBackend::user_folder(UserFolder folder) {
+  const char* path = nullptr;
+  switch (folder) {
+    case UserFolder::home:
+      path = g_get_home_dir();
+      break;
+    case UserFolder::desktop:
+      path = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+      break;
+    case UserFolder::documents:
+      path = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+      break;
+    case UserFolder::downloads:
+      path = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+      break;
+    case UserFolder::pictures:
+      path = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+      break;
+    case UserFolder::music:
+      path = g_get_user_special_dir(G_USER_DIRECTORY_MUSIC);
+      break;
+    case UserFolder::videos:
+      path = g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS);
+      break;
+    case UserFolder::config:
+      path = g_get_user_config_dir();
+      break;
+    case UserFolder::data:
+      path = g_get_user_data_dir();
+      break;
+    case UserFolder::cache:
+      path = g_get_user_cache_dir();
+      break;
+    case UserFolder::temp:
+      path = g_get_tmp_dir();
+      break;
+  }
+  if (path == nullptr || *path == '\0') {
+    return Error{ErrorKind::not_found, "this folder is not configured for the user"};
+  }
+  return std::string(path);
+}
+
+Result<detail::InstanceRole> GtkBackend::claim_single_instance(
+    const std::string& /*identifier*/,
+    std::function<void(detail::SecondInstance)> /*on_second_instance*/) {
+  return detail::InstanceRole::first;
+}
+
+void GtkBackend::set_activation_token(std::string token) {
+  activation_token_ = std::move(token);
+}
+
 void GtkBackend::run(std::function<void()> on_ready) {
   // Posting cannot fail before the loop has ever run.
   (void)post(std::move(on_ready));
@@ -128,7 +181,7 @@ void GtkBackend::quit() {
 
 Status GtkBackend::post(std::function<void()> task) {
   if (quitting_) {
-    return Error{"the event loop has ended"};
+    return Error{ErrorKind::unavailable, "the event loop has ended"};
   }
   auto* boxed = new std::function<void()>(std::move(task));
   g_idle_add_full(

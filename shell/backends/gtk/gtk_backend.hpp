@@ -21,6 +21,13 @@ class GtkBackend final : public detail::Backend {
       const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
       detail::WindowObserver observer, detail::NativeWindow* opener) override;
   Result<std::vector<Monitor>> monitors() override;
+  Result<std::string> user_folder(UserFolder folder) override;
+  Result<detail::InstanceRole> claim_single_instance(
+      const std::string& identifier,
+      std::function<void(detail::SecondInstance)> on_second_instance) override;
+  void set_activation_token(std::string token) override;
+  Status open_url(std::string_view url) override;
+  Status reveal_item_in_dir(std::string_view path) override;
   void run(std::function<void()> on_ready) override;
   void quit() override;
   Status post(std::function<void()> task) override;
@@ -28,6 +35,7 @@ class GtkBackend final : public detail::Backend {
  private:
   WebKitWebContext* context_ = nullptr;
   bool quitting_ = false;
+  std::string activation_token_;
 };
 
 }  // namespace veskaro::shell::gtk

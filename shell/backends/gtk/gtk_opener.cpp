@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "gtk_backend.hpp"
 #include "gtk_util.hpp"
-#include "veskaro/shell/opener.hpp"
 
-namespace veskaro::shell {
+namespace veskaro::shell::gtk {
 
 namespace {
 
@@ -15,8 +15,8 @@ constexpr int kFileManagerTimeoutMs = 5000;
 Status launch_default_for_uri(const char* uri) {
   GError* raw = nullptr;
   if (g_app_info_launch_default_for_uri(uri, nullptr, &raw) == FALSE) {
-    const gtk::GErrorPtr error(raw);
-    return Error{error ? error->message : "no program handles this address"};
+    const GErrorPtr error(raw);
+    return Error{ErrorKind::platform, error ? error->message : "no program handles this address"};
   }
   return success();
 }
@@ -24,10 +24,10 @@ Status launch_default_for_uri(const char* uri) {
 // The freedesktop file-manager interface selects the item; not every desktop has it.
 Status show_in_file_manager(const char* file_uri) {
   GError* raw = nullptr;
-  gtk::GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
   if (!bus) {
-    const gtk::GErrorPtr error(raw);
-    return Error{error ? error->message : "no session bus"};
+    const GErrorPtr error(raw);
+    return Error{ErrorKind::platform, error ? error->message : "no session bus"};
   }
   const char* uris[] = {file_uri, nullptr};
   GVariant* reply = g_dbus_connection_call_sync(
@@ -35,8 +35,8 @@ Status show_in_file_manager(const char* file_uri) {
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
       G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &raw);
   if (reply == nullptr) {
-    const gtk::GErrorPtr error(raw);
-    return Error{error ? error->message : "the file manager did not answer"};
+    const GErrorPtr error(raw);
+    return Error{ErrorKind::platform, error ? error->message : "the file manager did not answer"};
   }
   g_variant_unref(reply);
   return success();
@@ -44,25 +44,25 @@ Status show_in_file_manager(const char* file_uri) {
 
 }  // namespace
 
-Status open_url(std::string_view url) {
+Status GtkBackend::open_url(std::string_view url) {
   return launch_default_for_uri(std::string(url).c_str());
 }
 
-Status reveal_item_in_dir(std::string_view path) {
-  const gtk::GcharPtr absolute(g_canonicalize_filename(std::string(path).c_str(), nullptr));
-  const gtk::GcharPtr file_uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
+Status GtkBackend::reveal_item_in_dir(std::string_view path) {
+  const GcharPtr absolute(g_canonicalize_filename(std::string(path).c_str(), nullptr));
+  const GcharPtr file_uri(g_filename_to_uri(absolute.get(), nullptr, nullptr));
   if (!file_uri) {
-    return Error{"the path cannot be made into a file address"};
+    return Error{ErrorKind::invalid_argument, "the path cannot be made into a file address"};
   }
   if (show_in_file_manager(file_uri.get())) {
     return success();
   }
-  const gtk::GcharPtr folder(g_path_get_dirname(absolute.get()));
-  const gtk::GcharPtr folder_uri(g_filename_to_uri(folder.get(), nullptr, nullptr));
+  const GcharPtr folder(g_path_get_dirname(absolute.get()));
+  const GcharPtr folder_uri(g_filename_to_uri(folder.get(), nullptr, nullptr));
   if (!folder_uri) {
-    return Error{"the folder cannot be made into a file address"};
+    return Error{ErrorKind::invalid_argument, "the folder cannot be made into a file address"};
   }
   return launch_default_for_uri(folder_uri.get());
 }
 
-}  // namespace veskaro::shell
+}  // namespace veskaro::shell::gtk

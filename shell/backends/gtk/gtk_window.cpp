@@ -136,7 +136,7 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
   std::ranges::for_each(extra_scripts, add_script);
   self->page_calls_ = [self = self.get()](const PageCall& call) -> Result<std::string> {
     if (!self->observer_.on_page_call) {
-      return Error{"no native commands"};
+      return Error{ErrorKind::not_allowed, "no native commands"};
     }
     return self->observer_.on_page_call(self->label_, call);
   };
@@ -150,7 +150,7 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
                    : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                   "user-content-manager", content.get(), nullptr);
   if (view == nullptr) {
-    return Error{"the web view could not be created"};
+    return Error{ErrorKind::platform, "the web view could not be created"};
   }
   self->view_ = WEBKIT_WEB_VIEW(view);
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -431,7 +431,7 @@ void GtkNativeWindow::handle_download(WebKitDownload* download) {
 
 Status GtkNativeWindow::add_permission_request_handler(PermissionHandler handler) {
   if (!alive()) {
-    return Error{"the web view is gone"};
+    return Error{ErrorKind::unavailable, "the web view is gone"};
   }
   if (permission_handlers_.empty()) {
     g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
@@ -466,11 +466,11 @@ gboolean GtkNativeWindow::on_permission_request(WebKitWebView* view,
 
 // --- commands --------------------------------------------------------------------------------
 
-#define VESKARO_REQUIRE_ALIVE()                   \
-  do {                                            \
-    if (!alive()) {                               \
-      return Error{"the window is being closed"}; \
-    }                                             \
+#define VESKARO_REQUIRE_ALIVE()                                           \
+  do {                                                                    \
+    if (!alive()) {                                                       \
+      return Error{ErrorKind::unavailable, "the window is being closed"}; \
+    }                                                                     \
   } while (false)
 
 Status GtkNativeWindow::navigate(const std::string& url) {

@@ -13,6 +13,7 @@
 #include "veskaro/shell/geometry.hpp"
 #include "veskaro/shell/page_commands.hpp"
 #include "veskaro/shell/result.hpp"
+#include "veskaro/shell/user_folders.hpp"
 #include "veskaro/shell/window.hpp"
 #include "veskaro/shell/window_builder.hpp"
 
@@ -32,6 +33,8 @@ class AppHandle {
   [[nodiscard]] const ShellConfiguration& config() const;
   [[nodiscard]] const PackageInformation& package_info() const;
   [[nodiscard]] Result<std::vector<Monitor>> available_monitors() const;
+  // The user's standard folder of this role, as an absolute path.
+  [[nodiscard]] Result<std::string> user_folder(UserFolder folder) const;
 
   // Runs the task on the event-loop thread: at once when called there, queued otherwise.
   Status run_on_main_thread(std::function<void()> task) const;

@@ -12,10 +12,10 @@ namespace veskaro::shell {
 
 // Opens the address with the user's default handler for its scheme. Returns once the
 // handler has been started, not when it finishes. The text is passed on unchanged.
-Status open_url(std::string_view url);
+Status open_url(const AppHandle& app, std::string_view url);
 
 // Shows the file selected in its folder in the system file manager.
-Status reveal_item_in_dir(std::string_view path);
+Status reveal_item_in_dir(const AppHandle& app, std::string_view path);
 
 // Registers the opener with the application. Its page script turns modified or "_blank"
 // clicks on web, mail and telephone links into requests to open them, which only pages
