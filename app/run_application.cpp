@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "app/diagnostics.hpp"
 #include "config/shell_configuration.hpp"
 #include "veskaro/shell/application.hpp"
+#include "veskaro/shell/diagnostics.hpp"
 #include "veskaro/shell/fatal.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/main_window.hpp"
@@ -17,11 +17,14 @@ namespace veskaro {
 void run_application() {
   auto configuration = make_shell_configuration();
   if (!configuration) {
-    report_failure("the built-in configuration is invalid: ", configuration.error().message);
+    shell::report_failure("the built-in configuration is invalid: ", configuration.error().message);
     std::exit(DEFECTIVE_BUILD_EXIT_STATUS);
   }
 
   auto app = shell::ApplicationBuilder()
+                 // The opener is here for its link script: Ctrl/Shift clicks and new-window
+                 // download links are cancelled, and its open request is refused (pages are
+                 // granted none of its commands), so those clicks do nothing at all.
                  .add_extension(std::make_unique<shell::UrlOpener>())
                  .setup(setup_main_window)
                  .build(std::move(configuration).value());

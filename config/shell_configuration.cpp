@@ -1,8 +1,8 @@
 #include "config/shell_configuration.hpp"
 
 #include "config/identity.hpp"
+#include "config/main_window.hpp"
 #include "config/window_icon.hpp"
-#include "window/main_window_constants.hpp"
 
 namespace veskaro {
 
@@ -25,7 +25,6 @@ shell::Result<shell::ShellConfiguration> make_shell_configuration() {
       .version = std::string(APP_VERSION),
       .identifier = std::string(APP_IDENTIFIER),
       .frontend_location = std::move(*frontend),
-      .development_frontend_location = std::nullopt,
       .package =
           {
               .name = std::string(PRODUCT_NAME),

@@ -1,5 +1,5 @@
 // Where an address that a page wants in a new window goes. There is one window and no tabs,
-// so the answer to the web view is always "deny".
+// so nothing here ever opens a second one.
 #pragma once
 
 #include <array>
@@ -8,8 +8,6 @@
 #include <variant>
 
 #include "url/url.hpp"
-#include "veskaro/shell/application.hpp"
-#include "veskaro/shell/webview.hpp"
 
 namespace veskaro {
 
@@ -18,9 +16,6 @@ namespace veskaro {
 inline constexpr std::array<std::string_view, 5> OPENABLE_SCHEMES = {"http", "https", "mailto",
                                                                      "tel", "geo"};
 
-inline constexpr std::string_view OPEN_FAILURE_PREFIX = "не удалось открыть ";
-inline constexpr std::string_view OPEN_FAILURE_INFIX = " в браузере: ";
-
 struct LoadInMainWindow {};
 struct OpenOutside {};
 struct RefuseAddress {
@@ -28,10 +23,8 @@ struct RefuseAddress {
 };
 using NewWindowDecision = std::variant<LoadInMainWindow, OpenOutside, RefuseAddress>;
 
+// Pure: internal addresses load in the main window, openable outside ones go to the system,
+// the rest are refused with a reason for the failure line.
 [[nodiscard]] NewWindowDecision decide_new_window(const url::Url& url);
-
-// Carries out the decision; called by the shell for every new-window request of the window.
-shell::NewWindowAnswer handle_new_window_request(const shell::AppHandle& app, const url::Url& url,
-                                                 const shell::NewWindowFeatures& features);
 
 }  // namespace veskaro

@@ -1,6 +1,5 @@
 #include "policy/permissions.hpp"
 
-#include "app/diagnostics.hpp"
 #include "policy/internal_hosts.hpp"
 
 namespace veskaro {
@@ -15,13 +14,6 @@ shell::PermissionAnswer handle_permission_request(const shell::PermissionRequest
     return shell::PermissionAnswer::leave_to_webview;
   }
   return shell::PermissionAnswer::allow;
-}
-
-void register_permission_handler(shell::PlatformWebview& webview) {
-  if (const auto added = webview.add_permission_request_handler(handle_permission_request);
-      !added) {
-    report_failure(CAMERA_GRANT_FAILURE_PREFIX, added.error().message);
-  }
 }
 
 }  // namespace veskaro

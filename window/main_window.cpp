@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "app/diagnostics.hpp"
 #include "config/identity.hpp"
-#include "policy/new_window.hpp"
-#include "policy/permissions.hpp"
+#include "config/main_window.hpp"
+#include "veskaro/shell/diagnostics.hpp"
 #include "veskaro/shell/fatal.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/bridge_script.hpp"
-#include "window/main_window_constants.hpp"
+#include "window/new_window_handler.hpp"
+#include "window/permission_handler.hpp"
 
 namespace veskaro {
 
@@ -41,9 +41,7 @@ shell::Status setup_main_window(shell::AppHandle app) {
           .webview_background_colour(MAIN_WINDOW_BACKGROUND)
           .zoom_hotkeys_enabled(true)
           .initialization_script(script, /*main_frame_only=*/true)
-          .on_new_window([app](const url::Url& url, const shell::NewWindowFeatures& features) {
-            return handle_new_window_request(app, url, features);
-          })
+          .on_new_window([app](const url::Url& url) { return handle_new_window_request(app, url); })
           .on_download([app](const shell::WebviewInfo& webview, shell::DownloadEvent& event) {
             return handle_download_event(app, webview, event);
           })
@@ -52,7 +50,7 @@ shell::Status setup_main_window(shell::AppHandle app) {
     return window.error();
   }
   if (const auto hooked = window->with_webview(register_permission_handler); !hooked) {
-    report_failure(CAMERA_SETUP_FAILURE_PREFIX, hooked.error().message);
+    shell::report_failure(CAMERA_SETUP_FAILURE_PREFIX, hooked.error().message);
   }
   return shell::success();
 }

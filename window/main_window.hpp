@@ -4,15 +4,9 @@
 #include <string_view>
 
 #include "veskaro/shell/application.hpp"
-#include "veskaro/shell/geometry.hpp"
 #include "veskaro/shell/webview.hpp"
 
 namespace veskaro {
-
-inline constexpr shell::LogicalSize MAIN_WINDOW_INNER_SIZE{1280, 840};
-inline constexpr shell::LogicalSize MAIN_WINDOW_MIN_INNER_SIZE{900, 600};
-// Near-black with a blue tint: the window, and the web view beneath every page.
-inline constexpr shell::Colour MAIN_WINDOW_BACKGROUND{5, 5, 10, 255};
 
 inline constexpr std::string_view SITE_URL_FAILURE_MESSAGE = "адрес сайта задан константой";
 inline constexpr std::string_view CAMERA_SETUP_FAILURE_PREFIX =

@@ -1,5 +1,7 @@
 #include "veskaro/shell/application.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "core.hpp"
@@ -75,8 +77,14 @@ Result<Application> ApplicationBuilder::build(ShellConfiguration configuration) 
   }
   auto core = std::make_unique<detail::Core>(std::move(configuration), std::move(backend),
                                              std::move(extensions_), std::move(setup_));
-  if (auto status = core->initialise_extensions(); !status) {
-    return status.error();
+  const auto started = core->initialise_extensions();
+  if (!started) {
+    return started.error();
+  }
+  if (*started == Startup::end_process) {
+    // Another copy of the application already does this job; nothing of ours exists yet.
+    std::fflush(nullptr);
+    std::exit(EXIT_SUCCESS);
   }
   return Application(std::move(core));
 }

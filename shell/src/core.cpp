@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "page_channel.hpp"
 #include "veskaro/shell/fatal.hpp"
 
 namespace veskaro::shell::detail {
@@ -35,7 +36,7 @@ std::vector<std::string> Core::window_labels() const {
   return labels;
 }
 
-Status Core::initialise_extensions() {
+Result<Startup> Core::initialise_extensions() {
   for (const auto& extension : extensions_) {
     auto started = extension->initialise(AppHandle(this));
     if (!started) {
@@ -43,11 +44,10 @@ Status Core::initialise_extensions() {
                    std::string(extension->name()) + ": " + started.error().message};
     }
     if (*started == Startup::end_process) {
-      // Another part of the application already runs this job; nothing of ours exists yet.
-      std::exit(EXIT_SUCCESS);
+      return Startup::end_process;
     }
   }
-  return success();
+  return Startup::proceed;
 }
 
 Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener) {
@@ -107,9 +107,24 @@ Status Core::on_main_thread(std::function<void()> task) {
 }
 
 void Core::run(RunEventHandler on_event) {
+  run_loop(std::move(on_event));
+  notify_exit();
+  std::fflush(nullptr);
+  std::exit(EXIT_SUCCESS);
+}
+
+void Core::run_loop(RunEventHandler on_event) {
   on_event_ = std::move(on_event);
   backend_->run([this] { handle_ready(); });
-  exit_application();
+}
+
+void Core::notify_exit() {
+  for (const auto& extension : extensions_) {
+    extension->on_exit(AppHandle(this));
+  }
+  if (on_event_) {
+    on_event_(AppHandle(this), RunEvent::exit);
+  }
 }
 
 void Core::handle_ready() {
@@ -164,21 +179,9 @@ Result<std::string> Core::handle_page_call(const std::string& label, const PageC
   if (command == page_commands_.end() ||
       !is_page_call_allowed(config_.permissions, config_.frontend_location, call.command, label,
                             call.origin)) {
-    // One answer for unknown and refused commands: pages learn nothing about what exists.
-    return Error{ErrorKind::not_allowed, "command " + call.command + " not allowed"};
+    return refused_call(call.command);
   }
   return command->second(AppHandle(this), call.args_json);
-}
-
-[[noreturn]] void Core::exit_application() {
-  for (const auto& extension : extensions_) {
-    extension->on_exit(AppHandle(this));
-  }
-  if (on_event_) {
-    on_event_(AppHandle(this), RunEvent::exit);
-  }
-  std::fflush(nullptr);
-  std::exit(EXIT_SUCCESS);
 }
 
 }  // namespace veskaro::shell::detail

@@ -22,10 +22,15 @@ class Core {
   [[nodiscard]] NativeWindow* find_window(std::string_view label) noexcept;
   [[nodiscard]] std::vector<std::string> window_labels() const;
 
-  Status initialise_extensions();
+  // Initialises the extensions in registration order; the first that ends start-up stops it.
+  Result<Startup> initialise_extensions();
   // With an opener, the engine loads the new window itself (a page's window.open or link).
   Result<Window> build_window(WindowSettings settings, NativeWindow* opener = nullptr);
+  // Runs the event loop until the application exits, tells everyone, and ends the process.
   [[noreturn]] void run(RunEventHandler on_event);
+  // The two halves of run(), apart so that tests can drive them without ending the process.
+  void run_loop(RunEventHandler on_event);
+  void notify_exit();
 
   // Runs the task now on the event-loop thread, or queues it from any other thread.
   Status on_main_thread(std::function<void()> task);
@@ -36,7 +41,6 @@ class Core {
   bool handle_close_requested(const std::string& label);
   void handle_window_destroyed(const std::string& label);
   Result<std::string> handle_page_call(const std::string& label, const PageCall& call);
-  [[noreturn]] void exit_application();
 
   ShellConfiguration config_;
   std::unique_ptr<Backend> backend_;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core.hpp"
+#include "page_channel.hpp"
 
 namespace veskaro::shell {
 
@@ -14,7 +15,7 @@ constexpr const char* kRevealCommand = "opener:reveal_item_in_dir";
 // Ctrl- or Shift-clicks and "_blank" clicks on web, mail and telephone links become requests
 // to open the link outside. It listens late (bubbling, on window), so any earlier listener
 // that cancelled the click wins. Only pages granted the command get anything opened.
-constexpr const char* kLinkScript = R"js((() => {
+constexpr std::string_view kLinkScriptHead = R"js((() => {
   const PROTOCOLS = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.altKey || event.metaKey) return;
@@ -26,9 +27,20 @@ constexpr const char* kLinkScript = R"js((() => {
     if (!PROTOCOLS.includes(address.protocol)) return;
     event.preventDefault();
     const id = 'opener-' + Math.random().toString(36).slice(2);
-    window.postMessage({ kind: 'veskaro-invoke', id, command: 'opener:open_url', args: { url: link.href } }, '*');
+    window.postMessage({ kind: ')js";
+constexpr std::string_view kLinkScriptMiddle = "', id, command: '";
+constexpr std::string_view kLinkScriptTail = R"js(', args: { url: link.href } }, '*');
   });
 })();)js";
+
+std::string link_script() {
+  std::string script(kLinkScriptHead);
+  script.append(detail::INVOKE_KIND)
+      .append(kLinkScriptMiddle)
+      .append(kOpenUrlCommand)
+      .append(kLinkScriptTail);
+  return script;
+}
 
 // The commands take {"<key>": "<text>"}; anything else is refused before the system sees it.
 Result<std::string> string_argument(std::string_view args, const char* key) {
@@ -58,7 +70,7 @@ Result<Startup> UrlOpener::initialise(AppHandle /*app*/) {
 }
 
 std::vector<InitializationScript> UrlOpener::page_scripts() const {
-  return {{.source = kLinkScript, .main_frame_only = false}};
+  return {{.source = link_script(), .main_frame_only = false}};
 }
 
 std::vector<PageCommand> UrlOpener::page_commands() const {

@@ -36,9 +36,7 @@ Status setup(AppHandle app) {
   auto window = WindowBuilder(app, "main", std::move(*page))
                     .title("New windows")
                     .inner_size(LogicalSize{.width = 900, .height = 600})
-                    .on_new_window([app](const url::Url& url, const NewWindowFeatures&) {
-                      return answer_by_path(app, url);
-                    })
+                    .on_new_window([app](const url::Url& url) { return answer_by_path(app, url); })
                     .build();
   if (!window) {
     return window.error();
@@ -58,7 +56,6 @@ int main() {
       .version = "0.0.0",
       .identifier = "test.veskaro.new-window",
       .frontend_location = std::move(*frontend),
-      .development_frontend_location = std::nullopt,
       .package = {},
       .default_window_icon = {},
       .bundle_icons = {},

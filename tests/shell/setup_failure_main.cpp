@@ -7,7 +7,6 @@ int main() {
       .version = "0.0.0",
       .identifier = "test.veskaro.setup-failure",
       .frontend_location = *url::parse("https://veskaro.ru"),
-      .development_frontend_location = std::nullopt,
       .package = {},
       .default_window_icon = {},
       .bundle_icons = {},

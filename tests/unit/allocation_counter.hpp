@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-namespace veskaro::testing {
+namespace veskaro::fakes {
 
 std::size_t allocations_on_this_thread() noexcept;
 
-}  // namespace veskaro::testing
+}  // namespace veskaro::fakes

@@ -15,7 +15,6 @@ TEST(ShellConfiguration, CarriesTheIdentityAndTheRemoteFrontEnd) {
   EXPECT_EQ(config.version, "1.0.3");
   EXPECT_EQ(config.identifier, "ru.veskaro.desktop");
   EXPECT_EQ(config.frontend_location.href(), "https://veskaro.ru/");
-  EXPECT_FALSE(config.development_frontend_location.has_value());
 
   EXPECT_EQ(config.package.name, "Veskaro");
   EXPECT_EQ(config.package.version.to_string(), "1.0.3");

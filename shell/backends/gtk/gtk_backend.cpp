@@ -7,7 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "gtk_util.hpp"
+#include "gtk_downloads.hpp"
+#include "gtk_icon.hpp"
 #include "gtk_window.hpp"
 #include "veskaro/shell/identity_names.hpp"
 
@@ -30,33 +31,20 @@ bool is_process_main_thread() noexcept {
 
 // The web view keeps cookies, storage and cache in per-user folders named after the
 // application, never after the executable.
-WebKitWebContext* make_web_context(const std::string& identifier) {
+GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
   const auto folder = profile_folder_name(identifier);
   GcharPtr data_dir(g_build_filename(g_get_user_data_dir(), folder.c_str(), nullptr));
   GcharPtr cache_dir(g_build_filename(g_get_user_cache_dir(), folder.c_str(), nullptr));
-  auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+  const GObjectPtr<WebKitWebsiteDataManager> manager(WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.get(),
-                   "base-cache-directory", cache_dir.get(), nullptr));
-  auto* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  g_signal_connect(context, "download-started",
-                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
-                     auto* view = webkit_download_get_web_view(download);
-                     if (auto* window = GtkNativeWindow::from_view(view)) {
-                       window->handle_download(download);
-                     }
-                   }),
-                   nullptr);
+                   "base-cache-directory", cache_dir.get(), nullptr)));
+  GObjectPtr<WebKitWebContext> context(
+      webkit_web_context_new_with_website_data_manager(manager.get()));
+  connect_downloads(context.get());
   return context;
 }
 
 }  // namespace
-
-GtkBackend::~GtkBackend() {
-  if (context_ != nullptr) {
-    g_object_unref(context_);
-  }
-}
 
 Status GtkBackend::initialise(const ShellConfiguration& configuration) {
   if (!is_process_main_thread()) {
@@ -69,8 +57,7 @@ Status GtkBackend::initialise(const ShellConfiguration& configuration) {
     return Error{ErrorKind::unavailable, "cannot open the display"};
   }
   if (is_complete(configuration.default_window_icon)) {
-    GObjectPtr<GdkPixbuf> icon(pixbuf_from(configuration.default_window_icon));
-    gtk_window_set_default_icon(icon.get());
+    gtk_window_set_default_icon(pixbuf_from(configuration.default_window_icon).get());
   }
   context_ = make_web_context(configuration.identifier);
   return success();
@@ -83,8 +70,8 @@ bool GtkBackend::on_main_thread() const {
 Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(
     const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
     detail::WindowObserver observer, detail::NativeWindow* opener) {
-  auto window = GtkNativeWindow::create(context_, settings, extra_scripts, std::move(observer),
-                                        static_cast<GtkNativeWindow*>(opener));
+  auto window = GtkNativeWindow::create(context_.get(), settings, extra_scripts,
+                                        std::move(observer), static_cast<GtkNativeWindow*>(opener));
   if (!window) {
     return window.error();
   }

@@ -3,9 +3,12 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <memory>
+#include <string>
 
 #include "../../src/backend.hpp"
+#include "gtk_handle.hpp"
 
 namespace veskaro::shell::gtk {
 
@@ -13,7 +16,11 @@ namespace veskaro::shell::gtk {
 class GtkBackend final : public detail::Backend {
  public:
   GtkBackend() = default;
-  ~GtkBackend() override;
+  ~GtkBackend() override = default;
+  GtkBackend(const GtkBackend&) = delete;
+  GtkBackend& operator=(const GtkBackend&) = delete;
+  GtkBackend(GtkBackend&&) = delete;
+  GtkBackend& operator=(GtkBackend&&) = delete;
 
   Status initialise(const ShellConfiguration& configuration) override;
   [[nodiscard]] bool on_main_thread() const override;
@@ -33,8 +40,9 @@ class GtkBackend final : public detail::Backend {
   Status post(std::function<void()> task) override;
 
  private:
-  WebKitWebContext* context_ = nullptr;
-  bool quitting_ = false;
+  GObjectPtr<WebKitWebContext> context_;
+  // Read by post() from any thread.
+  std::atomic<bool> quitting_ = false;
   std::string activation_token_;
 };
 

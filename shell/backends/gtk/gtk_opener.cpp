@@ -4,7 +4,7 @@
 #include <string>
 
 #include "gtk_backend.hpp"
-#include "gtk_util.hpp"
+#include "gtk_handle.hpp"
 
 namespace veskaro::shell::gtk {
 
@@ -30,15 +30,14 @@ Status show_in_file_manager(const char* file_uri) {
     return Error{ErrorKind::platform, error ? error->message : "no session bus"};
   }
   const char* uris[] = {file_uri, nullptr};
-  GVariant* reply = g_dbus_connection_call_sync(
+  const GVariantPtr reply(g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &raw);
-  if (reply == nullptr) {
+      G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &raw));
+  if (!reply) {
     const GErrorPtr error(raw);
     return Error{ErrorKind::platform, error ? error->message : "the file manager did not answer"};
   }
-  g_variant_unref(reply);
   return success();
 }
 

@@ -1,5 +1,6 @@
-// The page-to-native channel: pages post a message, a script in a world of our own (which page
-// scripts cannot see or change) adds the frame's true origin and hands it to the native side.
+// The page-to-native channel on WebKit: the shared channel script runs in a script world of the
+// shell's own, which page scripts cannot see or change, and reaches native code through a
+// script message handler registered in that world only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -16,5 +17,7 @@ using PageCallSink = std::function<Result<std::string>(const PageCall& call)>;
 
 // Installs the channel into the content manager; the sink must outlive the manager's web view.
 void install_page_channel(WebKitUserContentManager* content, PageCallSink* sink);
+// Stops delivering calls to the sink (its window is going away).
+void remove_page_channel(WebKitUserContentManager* content, PageCallSink* sink);
 
 }  // namespace veskaro::shell::gtk

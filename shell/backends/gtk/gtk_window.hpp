@@ -1,4 +1,6 @@
-// One GtkWindow holding one WebKitWebView.
+// One GtkWindow holding one WebKitWebView. The class is defined here; its concerns live one per
+// file: gtk_window.cpp (life, window events, commands), gtk_zoom.cpp, gtk_new_window.cpp,
+// gtk_downloads.cpp, gtk_permissions.cpp and gtk_page_channel.cpp.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,11 +16,6 @@
 
 namespace veskaro::shell::gtk {
 
-// A pixbuf over the image's pixels; the pixels must outlive it.
-GdkPixbuf* pixbuf_from(const RgbaImage& image);
-// True when the image has a size and exactly the pixels that size needs.
-bool is_complete(const RgbaImage& image) noexcept;
-
 class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebview {
  public:
   static Result<std::unique_ptr<GtkNativeWindow>> create(
@@ -29,10 +26,11 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
 
   GtkNativeWindow(const GtkNativeWindow&) = delete;
   GtkNativeWindow& operator=(const GtkNativeWindow&) = delete;
+  GtkNativeWindow(GtkNativeWindow&&) = delete;
+  GtkNativeWindow& operator=(GtkNativeWindow&&) = delete;
 
-  // The window whose web view started a download, if it is one of ours.
+  // The window whose web view this is, if it is one of ours.
   static GtkNativeWindow* from_view(WebKitWebView* view) noexcept;
-  void handle_download(WebKitDownload* download);
 
   Status navigate(const std::string& url) override;
   Status show() override;
@@ -59,29 +57,35 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   PlatformWebview& webview() override { return *this; }
   Status add_permission_request_handler(PermissionHandler handler) override;
 
+  // gtk_downloads.cpp: follows a download this window's web view started.
+  void track_download(WebKitDownload* download);
+
  private:
   GtkNativeWindow(std::string label, detail::WindowObserver observer);
 
   void configure(const WindowSettings& settings);
   void connect_signals();
   [[nodiscard]] bool alive() const noexcept { return window_ != nullptr; }
+  [[nodiscard]] int scale() const noexcept;
 
-  // Signal handlers, named for what they translate.
+  // Window events (gtk_window.cpp).
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  // Zoom shortcuts (gtk_zoom.cpp).
+  void connect_zoom();
+  void step_zoom(int direction);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
+  // New-window requests (gtk_new_window.cpp).
+  void connect_new_windows();
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  // Permission requests (gtk_permissions.cpp).
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                         gpointer self);
-
-  // Asks the application where a new window's address goes; true when a window may open.
-  NewWindowAnswer answer_new_window(const char* uri);
-  void step_zoom(int direction);
 
   std::string label_;
   detail::WindowObserver observer_;

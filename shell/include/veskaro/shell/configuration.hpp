@@ -35,7 +35,6 @@ struct ShellConfiguration {
   std::string identifier;
   // Where the application's own pages live. The shell serves no files of its own.
   url::Url frontend_location;
-  std::optional<url::Url> development_frontend_location;
   PackageInformation package;
   // Every window that names no icon of its own shows this one.
   RgbaImage default_window_icon;

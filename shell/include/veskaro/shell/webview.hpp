@@ -15,11 +15,6 @@ namespace veskaro::shell {
 
 class WindowBuilder;
 
-struct NewWindowFeatures {
-  std::optional<PhysicalPosition> position;
-  std::optional<LogicalSize> size;
-};
-
 // allow: the web view opens a window of its own; create: the application supplies the window;
 // deny: the request counts as handled and nothing opens.
 struct NewWindowAllow {};
@@ -30,8 +25,7 @@ struct NewWindowCreate {
 using NewWindowAnswer = std::variant<NewWindowAllow, NewWindowCreate, NewWindowDeny>;
 
 // Receives addresses that already parsed; the shell denies unparsable ones by itself.
-using NewWindowHandler =
-    std::function<NewWindowAnswer(const url::Url& url, const NewWindowFeatures& features)>;
+using NewWindowHandler = std::function<NewWindowAnswer(const url::Url& url)>;
 
 struct DownloadRequested {
   std::string url;
@@ -50,8 +44,6 @@ struct WebviewInfo {
 
 // Returning false from a DownloadRequested event cancels the download.
 using DownloadHandler = std::function<bool(const WebviewInfo& webview, DownloadEvent& event)>;
-
-enum class PermissionKind : std::uint8_t { microphone, camera, other };
 
 struct PermissionRequest {
   // A user-media request can ask for several devices at once.

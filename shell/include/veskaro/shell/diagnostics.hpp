@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace veskaro {
+namespace veskaro::shell {
 
 // Writes the prefix, the detail and a line break as one write, so lines never interleave.
 void report_failure(std::string_view prefix, std::string_view detail);
 
-}  // namespace veskaro
+}  // namespace veskaro::shell

@@ -1,9 +1,9 @@
-#include "app/diagnostics.hpp"
+#include "veskaro/shell/diagnostics.hpp"
 
 #include <cstdio>
 #include <string>
 
-namespace veskaro {
+namespace veskaro::shell {
 
 void report_failure(std::string_view prefix, std::string_view detail) {
   std::string line;
@@ -13,4 +13,4 @@ void report_failure(std::string_view prefix, std::string_view detail) {
   std::fflush(stderr);
 }
 
-}  // namespace veskaro
+}  // namespace veskaro::shell

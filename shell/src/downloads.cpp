@@ -1,0 +1,76 @@
+#include "downloads.hpp"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace veskaro::shell::detail {
+
+namespace {
+
+constexpr std::string_view kFallbackName = "download";
+
+}  // namespace
+
+std::string safe_download_name(std::string_view suggested) {
+  const auto cut = suggested.find_last_of("/\\");
+  const auto name = cut == std::string_view::npos ? suggested : suggested.substr(cut + 1);
+  if (name.empty() || name == "." || name == "..") {
+    return std::string(kFallbackName);
+  }
+  return std::string(name);
+}
+
+bool entry_exists(const std::string& path) {
+  std::error_code error;
+  // symlink_status looks at the entry itself: a dangling link still counts as taken.
+  const auto status = std::filesystem::symlink_status(path, error);
+  return status.type() != std::filesystem::file_type::not_found;
+}
+
+std::string unique_download_path(std::string_view folder, std::string_view name,
+                                 const EntryExists& exists) {
+  const std::filesystem::path base(folder);
+  auto first = (base / std::string(name)).string();
+  if (!exists(first)) {
+    return first;
+  }
+  const auto dot = name.rfind('.');
+  const bool has_extension = dot != std::string_view::npos && dot != 0;
+  const auto stem = has_extension ? name.substr(0, dot) : name;
+  const auto extension = has_extension ? name.substr(dot) : std::string_view();
+  for (unsigned n = 1;; ++n) {
+    auto candidate = std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension);
+    auto path = (base / candidate).string();
+    if (!exists(path)) {
+      return path;
+    }
+  }
+}
+
+DownloadTracker::DownloadTracker(std::string label, DownloadHandler handler)
+    : label_(std::move(label)), handler_(std::move(handler)) {}
+
+std::optional<std::string> DownloadTracker::start(std::string url, std::string proposed) {
+  DownloadEvent event = DownloadRequested{std::move(url), std::move(proposed)};
+  if (handler_ && !handler_(WebviewInfo{label_}, event)) {
+    failed_ = true;
+    return std::nullopt;
+  }
+  return std::move(std::get<DownloadRequested>(event).destination);
+}
+
+void DownloadTracker::finish(std::string url, std::optional<std::string> path) {
+  if (finished_) {
+    return;
+  }
+  finished_ = true;
+  if (!handler_) {
+    return;
+  }
+  DownloadEvent event =
+      DownloadFinished{.url = std::move(url), .path = std::move(path), .success = !failed_};
+  (void)handler_(WebviewInfo{label_}, event);
+}
+
+}  // namespace veskaro::shell::detail

@@ -1,0 +1,36 @@
+// The page-to-native channel's protocol, the same on every engine: a page posts
+// {kind: "veskaro-invoke", id, command, args} to its own window; a script in a world of the
+// shell's own (which page scripts cannot see) adds the frame's true origin and hands the call to
+// native code; the reply comes back as {kind: "veskaro-reply", id, ok, value | error}.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "veskaro/shell/page_commands.hpp"
+#include "veskaro/shell/result.hpp"
+
+namespace veskaro::shell::detail {
+
+inline constexpr std::string_view INVOKE_KIND = "veskaro-invoke";
+inline constexpr std::string_view REPLY_KIND = "veskaro-reply";
+inline constexpr std::string_view EVENT_KIND = "veskaro-event";
+
+// A command name is short; arguments are bounded so one call cannot hold the process hostage.
+inline constexpr std::size_t MAX_COMMAND_NAME_BYTES = 256;
+inline constexpr std::size_t MAX_ARGUMENT_BYTES = std::size_t{1} << 20;
+
+// The channel script for an engine. `native_post` is a JavaScript function expression, evaluated
+// once at document start, that takes the call object and returns a promise of the reply value.
+[[nodiscard]] std::string page_channel_script(std::string_view native_post);
+
+// Checks the fields the channel script sent. Strings arrive with their length: a name holding
+// a NUL, an empty or oversized name, or oversized arguments is refused, never cut.
+[[nodiscard]] Result<PageCall> make_page_call(std::string origin, std::string command,
+                                              std::string args_json);
+
+// One answer for unknown and refused commands, so pages learn nothing about what exists.
+[[nodiscard]] Error refused_call(std::string_view command);
+
+}  // namespace veskaro::shell::detail

@@ -1,0 +1,170 @@
+#include "fake_backend.hpp"
+
+#include <utility>
+
+namespace veskaro::fakes {
+
+using shell::Error;
+using shell::ErrorKind;
+using shell::Status;
+using shell::success;
+
+FakeWindow::FakeWindow(shell::WindowSettings window_settings,
+                       shell::detail::WindowObserver window_observer)
+    : settings(std::move(window_settings)), observer(std::move(window_observer)) {}
+
+Status FakeWindow::navigate(const std::string& url) {
+  commands.emplace_back("navigate");
+  navigations.push_back(url);
+  return success();
+}
+Status FakeWindow::show() {
+  commands.emplace_back("show");
+  visible = true;
+  return success();
+}
+Status FakeWindow::hide() {
+  commands.emplace_back("hide");
+  visible = false;
+  return success();
+}
+Status FakeWindow::unminimize() {
+  commands.emplace_back("unminimize");
+  minimized = false;
+  return success();
+}
+Status FakeWindow::set_focus() {
+  commands.emplace_back("set_focus");
+  return success();
+}
+Status FakeWindow::maximize() {
+  commands.emplace_back("maximize");
+  maximized = true;
+  return success();
+}
+Status FakeWindow::set_fullscreen(bool value) {
+  commands.emplace_back("set_fullscreen");
+  fullscreen = value;
+  return success();
+}
+Status FakeWindow::set_decorations(bool value) {
+  commands.emplace_back("set_decorations");
+  decorated = value;
+  return success();
+}
+Status FakeWindow::set_outer_position(shell::PhysicalPosition value) {
+  commands.emplace_back("set_outer_position");
+  position = value;
+  return success();
+}
+Status FakeWindow::set_inner_size(shell::PhysicalSize value) {
+  commands.emplace_back("set_inner_size");
+  size = value;
+  return success();
+}
+Status FakeWindow::close() {
+  commands.emplace_back("close");
+  user_closes();
+  return success();
+}
+
+Status FakeWindow::add_permission_request_handler(shell::PermissionHandler handler) {
+  if (!permission_hook_result) {
+    return permission_hook_result;
+  }
+  permission_handlers.push_back(std::move(handler));
+  return success();
+}
+
+void FakeWindow::user_closes() {
+  if (observer.on_close_requested && !observer.on_close_requested(settings.label)) {
+    return;
+  }
+  // The core drops its record of this window here; the object itself goes with a queued task.
+  observer.on_destroyed(settings.label);
+}
+
+shell::Result<std::string> FakeWindow::page_calls(std::string origin, std::string command,
+                                                  std::string args) {
+  return observer.on_page_call(settings.label, shell::PageCall{.origin = std::move(origin),
+                                                               .command = std::move(command),
+                                                               .args_json = std::move(args)});
+}
+
+Status FakeBackend::initialise(const shell::ShellConfiguration& /*configuration*/) {
+  return success();
+}
+
+shell::Result<std::unique_ptr<shell::detail::NativeWindow>> FakeBackend::create_window(
+    const shell::WindowSettings& settings,
+    const std::vector<shell::InitializationScript>& extra_scripts,
+    shell::detail::WindowObserver observer, shell::detail::NativeWindow* /*opener*/) {
+  auto window = std::make_unique<FakeWindow>(settings, std::move(observer));
+  created.push_back(window.get());
+  extension_scripts.push_back(extra_scripts);
+  return std::unique_ptr<shell::detail::NativeWindow>(std::move(window));
+}
+
+shell::Result<std::string> FakeBackend::user_folder(shell::UserFolder /*folder*/) {
+  return Error{ErrorKind::not_found, "no folders in the fake"};
+}
+
+shell::Result<shell::detail::InstanceRole> FakeBackend::claim_single_instance(
+    const std::string& /*identifier*/,
+    std::function<void(shell::detail::SecondInstance)> /*on_second_instance*/) {
+  return shell::detail::InstanceRole::first;
+}
+
+Status FakeBackend::open_url(std::string_view url) {
+  opened_urls.emplace_back(url);
+  return open_result;
+}
+
+Status FakeBackend::reveal_item_in_dir(std::string_view path) {
+  revealed_paths.emplace_back(path);
+  return success();
+}
+
+void FakeBackend::run(std::function<void()> on_ready) {
+  on_ready();
+  drain();
+}
+
+Status FakeBackend::post(std::function<void()> task) {
+  if (quitting) {
+    return Error{ErrorKind::unavailable, "the event loop has ended"};
+  }
+  tasks.push_back(std::move(task));
+  return success();
+}
+
+std::size_t FakeBackend::drain() {
+  std::size_t ran = 0;
+  while (!tasks.empty()) {
+    auto task = std::move(tasks.front());
+    tasks.pop_front();
+    task();
+    ++ran;
+  }
+  return ran;
+}
+
+FakeWindow* FakeBackend::window(std::string_view label) const {
+  for (auto it = created.rbegin(); it != created.rend(); ++it) {
+    if ((*it)->settings.label == label) {
+      return *it;
+    }
+  }
+  return nullptr;
+}
+
+FakeShell::FakeShell(shell::ShellConfiguration configuration,
+                     std::vector<std::unique_ptr<shell::Extension>> extensions,
+                     shell::SetupHook setup) {
+  auto fake = std::make_unique<FakeBackend>();
+  backend = fake.get();
+  core = std::make_unique<shell::detail::Core>(std::move(configuration), std::move(fake),
+                                               std::move(extensions), std::move(setup));
+}
+
+}  // namespace veskaro::fakes

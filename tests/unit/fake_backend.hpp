@@ -1,0 +1,116 @@
+// An in-memory backend for testing the shell's core and the program's handlers without a
+// display: windows are plain records, the event loop is a task queue the test drains.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.hpp"
+#include "core.hpp"
+
+namespace veskaro::fakes {
+
+class FakeWindow final : public shell::detail::NativeWindow, public shell::PlatformWebview {
+ public:
+  FakeWindow(shell::WindowSettings settings, shell::detail::WindowObserver observer);
+
+  shell::Status navigate(const std::string& url) override;
+  shell::Status show() override;
+  shell::Status hide() override;
+  shell::Status unminimize() override;
+  shell::Status set_focus() override;
+  shell::Status maximize() override;
+  shell::Status set_fullscreen(bool fullscreen) override;
+  shell::Status set_decorations(bool decorated) override;
+  shell::Status set_outer_position(shell::PhysicalPosition position) override;
+  shell::Status set_inner_size(shell::PhysicalSize size) override;
+  shell::Status close() override;
+
+  [[nodiscard]] std::string title() const override { return settings.title; }
+  [[nodiscard]] shell::PhysicalSize inner_size() const override { return size; }
+  [[nodiscard]] shell::PhysicalPosition outer_position() const override { return position; }
+  [[nodiscard]] double scale_factor() const override { return scale; }
+  [[nodiscard]] bool is_maximized() const override { return maximized; }
+  [[nodiscard]] bool is_minimized() const override { return minimized; }
+  [[nodiscard]] bool is_visible() const override { return visible; }
+  [[nodiscard]] bool is_decorated() const override { return decorated; }
+  [[nodiscard]] bool is_fullscreen() const override { return fullscreen; }
+
+  PlatformWebview& webview() override { return *this; }
+  shell::Status add_permission_request_handler(shell::PermissionHandler handler) override;
+
+  // What the engine would do: the user closes the window; a page calls a command.
+  void user_closes();
+  shell::Result<std::string> page_calls(std::string origin, std::string command,
+                                        std::string args = "null");
+
+  shell::WindowSettings settings;
+  shell::detail::WindowObserver observer;
+  std::vector<std::string> navigations;
+  std::vector<std::string> commands;  // names of the commands received, in order
+  std::vector<shell::PermissionHandler> permission_handlers;
+  // What the next add_permission_request_handler answers.
+  shell::Status permission_hook_result;
+  shell::PhysicalSize size{1280, 840};
+  shell::PhysicalPosition position{};
+  double scale = 1.0;
+  bool visible = false;
+  bool maximized = false;
+  bool minimized = false;
+  bool decorated = true;
+  bool fullscreen = false;
+};
+
+class FakeBackend final : public shell::detail::Backend {
+ public:
+  shell::Status initialise(const shell::ShellConfiguration& configuration) override;
+  [[nodiscard]] bool on_main_thread() const override { return main_thread; }
+  shell::Result<std::unique_ptr<shell::detail::NativeWindow>> create_window(
+      const shell::WindowSettings& settings,
+      const std::vector<shell::InitializationScript>& extra_scripts,
+      shell::detail::WindowObserver observer, shell::detail::NativeWindow* opener) override;
+  shell::Result<std::vector<shell::Monitor>> monitors() override { return monitor_list; }
+  shell::Result<std::string> user_folder(shell::UserFolder folder) override;
+  shell::Result<shell::detail::InstanceRole> claim_single_instance(
+      const std::string& identifier,
+      std::function<void(shell::detail::SecondInstance)> on_second_instance) override;
+  void set_activation_token(std::string token) override { activation_token = std::move(token); }
+  shell::Status open_url(std::string_view url) override;
+  shell::Status reveal_item_in_dir(std::string_view path) override;
+  // Runs on_ready, then the queued tasks until quit() or until none is left.
+  void run(std::function<void()> on_ready) override;
+  void quit() override { quitting = true; }
+  shell::Status post(std::function<void()> task) override;
+
+  // Runs queued tasks as the loop would; returns how many ran.
+  std::size_t drain();
+  [[nodiscard]] FakeWindow* window(std::string_view label) const;
+
+  bool main_thread = true;
+  bool quitting = false;
+  std::vector<shell::Monitor> monitor_list{
+      {.position = {0, 0}, .size = {1920, 1080}, .scale_factor = 1.0, .primary = true}};
+  std::vector<std::string> opened_urls;
+  std::vector<std::string> revealed_paths;
+  shell::Status open_result;                                                // what open_url answers
+  std::vector<std::vector<shell::InitializationScript>> extension_scripts;  // per window
+  std::vector<FakeWindow*> created;  // every window ever created, in order (owned by the core)
+  std::string activation_token;
+  std::deque<std::function<void()>> tasks;
+};
+
+// A core over a fake backend, with the fake at hand.
+struct FakeShell {
+  explicit FakeShell(shell::ShellConfiguration configuration = {},
+                     std::vector<std::unique_ptr<shell::Extension>> extensions = {},
+                     shell::SetupHook setup = {});
+  [[nodiscard]] shell::AppHandle app() { return shell::AppHandle(core.get()); }
+
+  FakeBackend* backend;  // owned by the core
+  std::unique_ptr<shell::detail::Core> core;
+};
+
+}  // namespace veskaro::fakes
