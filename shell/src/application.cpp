@@ -35,6 +35,10 @@ Result<std::vector<Monitor>> AppHandle::available_monitors() const {
   return core_->backend().monitors();
 }
 
+Result<PhysicalPosition> AppHandle::cursor_position() const {
+  return core_->backend().cursor_position();
+}
+
 Result<std::string> AppHandle::user_folder(UserFolder folder) const {
   return core_->backend().user_folder(folder);
 }

@@ -45,6 +45,23 @@ class NativeWindow {
   [[nodiscard]] virtual bool is_visible() const = 0;
   [[nodiscard]] virtual bool is_decorated() const = 0;
   [[nodiscard]] virtual bool is_fullscreen() const = 0;
+  [[nodiscard]] virtual PhysicalPosition inner_position() const = 0;
+  [[nodiscard]] virtual PhysicalSize outer_size() const = 0;
+  [[nodiscard]] virtual Theme theme() const = 0;
+  [[nodiscard]] virtual bool is_focused() const = 0;
+  [[nodiscard]] virtual bool is_enabled() const = 0;
+  [[nodiscard]] virtual bool is_resizable() const = 0;
+  [[nodiscard]] virtual bool is_closable() const = 0;
+  [[nodiscard]] virtual bool is_maximizable() const = 0;
+  [[nodiscard]] virtual bool is_minimizable() const = 0;
+  [[nodiscard]] virtual bool is_always_on_top() const = 0;
+
+  // Maximizes a normal window and restores a maximized one.
+  virtual Status toggle_maximize() = 0;
+  // Opens the engine's inspector, or closes it when open.
+  virtual Status toggle_devtools() = 0;
+  // Delivers a message (JSON text) to the window's top document as a window "message" event.
+  virtual Status post_page_message(std::string_view json) = 0;
 
   virtual PlatformWebview& webview() = 0;
 };
@@ -90,6 +107,8 @@ class Backend {
       const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
       WindowObserver observer, NativeWindow* opener) = 0;
   virtual Result<std::vector<Monitor>> monitors() = 0;
+  // The pointer's position on the virtual screen.
+  virtual Result<PhysicalPosition> cursor_position() = 0;
 
   // The user's standard folders (XDG on Linux, known folders on Windows).
   virtual Result<std::string> user_folder(UserFolder folder) = 0;

@@ -68,6 +68,21 @@ Status FakeWindow::close() {
   return success();
 }
 
+Status FakeWindow::toggle_maximize() {
+  commands.emplace_back("toggle_maximize");
+  maximized = !maximized;
+  return success();
+}
+Status FakeWindow::toggle_devtools() {
+  commands.emplace_back("toggle_devtools");
+  devtools_open = !devtools_open;
+  return success();
+}
+Status FakeWindow::post_page_message(std::string_view json) {
+  page_messages.emplace_back(json);
+  return success();
+}
+
 Status FakeWindow::add_permission_request_handler(shell::PermissionHandler handler) {
   if (!permission_hook_result) {
     return permission_hook_result;

@@ -38,6 +38,19 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
   [[nodiscard]] bool is_visible() const override { return visible; }
   [[nodiscard]] bool is_decorated() const override { return decorated; }
   [[nodiscard]] bool is_fullscreen() const override { return fullscreen; }
+  [[nodiscard]] shell::PhysicalPosition inner_position() const override { return position; }
+  [[nodiscard]] shell::PhysicalSize outer_size() const override { return size; }
+  [[nodiscard]] shell::Theme theme() const override { return shell::Theme::dark; }
+  [[nodiscard]] bool is_focused() const override { return focused; }
+  [[nodiscard]] bool is_enabled() const override { return true; }
+  [[nodiscard]] bool is_resizable() const override { return settings.resizable; }
+  [[nodiscard]] bool is_closable() const override { return true; }
+  [[nodiscard]] bool is_maximizable() const override { return settings.resizable; }
+  [[nodiscard]] bool is_minimizable() const override { return true; }
+  [[nodiscard]] bool is_always_on_top() const override { return false; }
+  shell::Status toggle_maximize() override;
+  shell::Status toggle_devtools() override;
+  shell::Status post_page_message(std::string_view json) override;
 
   PlatformWebview& webview() override { return *this; }
   shell::Status add_permission_request_handler(shell::PermissionHandler handler) override;
@@ -50,7 +63,8 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
   shell::WindowSettings settings;
   shell::detail::WindowObserver observer;
   std::vector<std::string> navigations;
-  std::vector<std::string> commands;  // names of the commands received, in order
+  std::vector<std::string> page_messages;  // messages delivered to the page, in order
+  std::vector<std::string> commands;       // names of the commands received, in order
   std::vector<shell::PermissionHandler> permission_handlers;
   // What the next add_permission_request_handler answers.
   shell::Status permission_hook_result;
@@ -62,6 +76,8 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
   bool minimized = false;
   bool decorated = true;
   bool fullscreen = false;
+  bool focused = false;
+  bool devtools_open = false;
 };
 
 class FakeBackend final : public shell::detail::Backend {
@@ -73,6 +89,7 @@ class FakeBackend final : public shell::detail::Backend {
       const std::vector<shell::InitializationScript>& extra_scripts,
       shell::detail::WindowObserver observer, shell::detail::NativeWindow* opener) override;
   shell::Result<std::vector<shell::Monitor>> monitors() override { return monitor_list; }
+  shell::Result<shell::PhysicalPosition> cursor_position() override { return cursor; }
   shell::Result<std::string> user_folder(shell::UserFolder folder) override;
   shell::Result<shell::detail::InstanceRole> claim_single_instance(
       const std::string& identifier,
@@ -91,8 +108,12 @@ class FakeBackend final : public shell::detail::Backend {
 
   bool main_thread = true;
   bool quitting = false;
-  std::vector<shell::Monitor> monitor_list{
-      {.position = {0, 0}, .size = {1920, 1080}, .scale_factor = 1.0, .primary = true}};
+  std::vector<shell::Monitor> monitor_list{{.position = {0, 0},
+                                            .size = {1920, 1080},
+                                            .scale_factor = 1.0,
+                                            .primary = true,
+                                            .name = "screen"}};
+  shell::PhysicalPosition cursor{10, 20};
   std::vector<std::string> opened_urls;
   std::vector<std::string> revealed_paths;
   shell::Status open_result;                                                // what open_url answers

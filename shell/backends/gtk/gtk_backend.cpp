@@ -97,9 +97,26 @@ Result<std::vector<Monitor>> GtkBackend::monitors() {
                  static_cast<std::uint32_t>(area.height * scale)},
         .scale_factor = static_cast<double>(scale),
         .primary = monitor == primary,
+        .name = gdk_monitor_get_model(monitor) != nullptr ? gdk_monitor_get_model(monitor) : "",
     });
   }
   return monitors;
+}
+
+Result<PhysicalPosition> GtkBackend::cursor_position() {
+  auto* display = gdk_display_get_default();
+  auto* seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
+  auto* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) {
+    return Error{ErrorKind::unavailable, "no pointer"};
+  }
+  GdkScreen* screen = nullptr;
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, &screen, &x, &y);
+  const int scale =
+      screen != nullptr ? gdk_window_get_scale_factor(gdk_screen_get_root_window(screen)) : 1;
+  return PhysicalPosition{x * scale, y * scale};
 }
 
 Result<std::string> GtkBackend::user_folder(UserFolder folder) {

@@ -28,6 +28,7 @@ class GtkBackend final : public detail::Backend {
       const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
       detail::WindowObserver observer, detail::NativeWindow* opener) override;
   Result<std::vector<Monitor>> monitors() override;
+  Result<PhysicalPosition> cursor_position() override;
   Result<std::string> user_folder(UserFolder folder) override;
   Result<detail::InstanceRole> claim_single_instance(
       const std::string& identifier,

@@ -2,6 +2,7 @@
 
 #include "../../src/page_channel.hpp"
 #include "gtk_handle.hpp"
+#include "gtk_window.hpp"
 
 namespace veskaro::shell::gtk {
 
@@ -72,6 +73,18 @@ void install_page_channel(WebKitUserContentManager* content, PageCallSink* sink)
       script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr));
   webkit_user_content_manager_add_script(content, user_script.get());
+}
+
+Status GtkNativeWindow::post_page_message(std::string_view json) {
+  if (!alive()) {
+    return Error{ErrorKind::unavailable, "the window is being closed"};
+  }
+  // JSON text is a JavaScript expression; the page sees the event with source === window.
+  std::string script = "window.postMessage(";
+  script.append(json).append(", '*');");
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      kWorld, nullptr, nullptr, nullptr, nullptr);
+  return success();
 }
 
 void remove_page_channel(WebKitUserContentManager* content, PageCallSink* sink) {

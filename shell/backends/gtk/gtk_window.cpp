@@ -318,4 +318,82 @@ bool GtkNativeWindow::is_fullscreen() const {
   return alive() && (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
+PhysicalPosition GtkNativeWindow::inner_position() const {
+  auto* gdk_window = alive() ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (gdk_window == nullptr) {
+    return {};
+  }
+  int x = 0;
+  int y = 0;
+  gdk_window_get_origin(gdk_window, &x, &y);
+  const int factor = scale();
+  return {x * factor, y * factor};
+}
+PhysicalSize GtkNativeWindow::outer_size() const {
+  auto* gdk_window = alive() ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (gdk_window == nullptr) {
+    return inner_size();
+  }
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gdk_window, &frame);
+  const int factor = scale();
+  return {static_cast<std::uint32_t>(std::max(frame.width, 0) * factor),
+          static_cast<std::uint32_t>(std::max(frame.height, 0) * factor)};
+}
+Theme GtkNativeWindow::theme() const {
+  gboolean prefer_dark = FALSE;
+  gchar* raw_name = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark,
+               "gtk-theme-name", &raw_name, nullptr);
+  const GcharPtr name(raw_name);
+  const bool dark_theme = name && g_str_has_suffix(name.get(), "-dark") != FALSE;
+  return prefer_dark != FALSE || dark_theme ? Theme::dark : Theme::light;
+}
+bool GtkNativeWindow::is_focused() const {
+  return alive() && gtk_window_is_active(window_) != FALSE;
+}
+bool GtkNativeWindow::is_enabled() const {
+  return alive() && gtk_widget_is_sensitive(GTK_WIDGET(window_)) != FALSE;
+}
+bool GtkNativeWindow::is_resizable() const {
+  return alive() && gtk_window_get_resizable(window_) != FALSE;
+}
+bool GtkNativeWindow::is_closable() const {
+  return alive() && gtk_window_get_deletable(window_) != FALSE;
+}
+// GTK has no separate switches: a resizable window can be maximized, and any normal window
+// can be minimized.
+bool GtkNativeWindow::is_maximizable() const {
+  return is_resizable();
+}
+bool GtkNativeWindow::is_minimizable() const {
+  return alive();
+}
+bool GtkNativeWindow::is_always_on_top() const {
+  return alive() && (state_ & GDK_WINDOW_STATE_ABOVE) != 0;
+}
+
+Status GtkNativeWindow::toggle_maximize() {
+  return act_if_alive(alive(), [&] {
+    if (gtk_window_is_maximized(window_) != FALSE) {
+      gtk_window_unmaximize(window_);
+    } else {
+      gtk_window_maximize(window_);
+    }
+  });
+}
+
+Status GtkNativeWindow::toggle_devtools() {
+  return act_if_alive(alive(), [&] {
+    // The inspector needs the developer extras; they are switched on for it and nothing else.
+    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
+    auto* inspector = webkit_web_view_get_inspector(view_);
+    if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
+      webkit_web_inspector_close(inspector);
+    } else {
+      webkit_web_inspector_show(inspector);
+    }
+  });
+}
+
 }  // namespace veskaro::shell::gtk

@@ -53,6 +53,20 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   [[nodiscard]] bool is_visible() const override;
   [[nodiscard]] bool is_decorated() const override;
   [[nodiscard]] bool is_fullscreen() const override;
+  [[nodiscard]] PhysicalPosition inner_position() const override;
+  [[nodiscard]] PhysicalSize outer_size() const override;
+  [[nodiscard]] Theme theme() const override;
+  [[nodiscard]] bool is_focused() const override;
+  [[nodiscard]] bool is_enabled() const override;
+  [[nodiscard]] bool is_resizable() const override;
+  [[nodiscard]] bool is_closable() const override;
+  [[nodiscard]] bool is_maximizable() const override;
+  [[nodiscard]] bool is_minimizable() const override;
+  [[nodiscard]] bool is_always_on_top() const override;
+  Status toggle_maximize() override;
+  Status toggle_devtools() override;
+  // gtk_page_channel.cpp
+  Status post_page_message(std::string_view json) override;
 
   PlatformWebview& webview() override { return *this; }
   Status add_permission_request_handler(PermissionHandler handler) override;

@@ -33,6 +33,7 @@ class AppHandle {
   [[nodiscard]] const ShellConfiguration& config() const;
   [[nodiscard]] const PackageInformation& package_info() const;
   [[nodiscard]] Result<std::vector<Monitor>> available_monitors() const;
+  [[nodiscard]] Result<PhysicalPosition> cursor_position() const;
   // The user's standard folder of this role, as an absolute path.
   [[nodiscard]] Result<std::string> user_folder(UserFolder folder) const;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace veskaro::shell {
 
@@ -29,7 +30,11 @@ struct Monitor {
   PhysicalSize size;
   double scale_factor = 1.0;
   bool primary = false;
+  std::string name;  // the output's name as the system reports it; may be empty
 };
+
+// Light or dark, as the desktop's preference and the window's theme say.
+enum class Theme : std::uint8_t { light, dark };
 
 // Four 8-bit channels: red, green, blue, alpha.
 struct Colour {
