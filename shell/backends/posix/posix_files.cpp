@@ -1,0 +1,161 @@
+// File operations on POSIX systems.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "platform_files.hpp"
+
+namespace veskaro::shell::detail {
+
+namespace {
+
+constexpr std::string_view kTempSuffix = ".XXXXXX";
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+Error os_error(ErrorKind kind, const std::string& what, int code) {
+  return Error{kind, what + ": " + std::strerror(code)};
+}
+
+ErrorKind kind_of(int code) {
+  return code == ENOENT || code == ENOTDIR ? ErrorKind::not_found : ErrorKind::platform;
+}
+
+// Closes the descriptor on every path out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  [[nodiscard]] int get() const noexcept { return fd_; }
+  // Closes now, so that a late write error the kernel reports on close is seen.
+  [[nodiscard]] int close() noexcept {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      const int code = errno;
+      if (code == EINTR) {
+        continue;
+      }
+      return os_error(ErrorKind::platform, "cannot write", code);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return success();
+}
+
+// Writes, flushes to the disk and closes the new file; the caller removes it on failure.
+Status fill_new_file(FileDescriptor& file, std::string_view contents) {
+  if (auto written = write_all(file.get(), contents); !written) {
+    return written;
+  }
+  if (::fsync(file.get()) != 0) {
+    const int code = errno;
+    return os_error(ErrorKind::platform, "cannot flush", code);
+  }
+  if (file.close() != 0) {
+    const int code = errno;
+    return os_error(ErrorKind::platform, "cannot close", code);
+  }
+  return success();
+}
+
+// Makes the rename itself survive a power loss. The new content is already whole whichever
+// name survives, so a failure here changes nothing for the caller.
+void sync_folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) {
+    (void)::fsync(dir.get());
+  }
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::string& path) {
+  // Non-blocking open, so a FIFO or device in the file's place cannot stall start-up.
+  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.get() < 0) {
+    const int code = errno;
+    return os_error(kind_of(code), "cannot open " + path, code);
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    const int code = errno;
+    return os_error(ErrorKind::platform, "cannot inspect " + path, code);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Error{ErrorKind::invalid_argument, path + " is not a regular file"};
+  }
+  std::string contents;
+  std::vector<char> chunk(kReadChunk);
+  for (;;) {
+    const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
+    if (got < 0) {
+      const int code = errno;
+      if (code == EINTR) {
+        continue;
+      }
+      return os_error(ErrorKind::platform, "cannot read " + path, code);
+    }
+    if (got == 0) {
+      return contents;
+    }
+    contents.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+}
+
+Status create_folders(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(path, error);
+  if (error) {
+    return Error{ErrorKind::platform, "cannot create " + path + ": " + error.message()};
+  }
+  return success();
+}
+
+Status replace_file(const std::string& path, std::string_view contents) {
+  std::string temp_path = path + std::string(kTempSuffix);
+  FileDescriptor file(::mkostemp(temp_path.data(), O_CLOEXEC));
+  if (file.get() < 0) {
+    const int code = errno;
+    return os_error(kind_of(code), "cannot create a file next to " + path, code);
+  }
+  auto filled = fill_new_file(file, contents);
+  if (filled && ::rename(temp_path.c_str(), path.c_str()) != 0) {
+    const int code = errno;
+    filled = os_error(ErrorKind::platform, "cannot replace " + path, code);
+  }
+  if (!filled) {
+    (void)::unlink(temp_path.c_str());
+    return filled;
+  }
+  sync_folder_of(path);
+  return success();
+}
+
+}  // namespace veskaro::shell::detail
