@@ -3,9 +3,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <memory>
 
 #include "../../src/backend.hpp"
+#include "../posix/single_instance.hpp"
 
 namespace veskaro::shell::gtk {
 
@@ -34,8 +36,10 @@ class GtkBackend final : public detail::Backend {
 
  private:
   WebKitWebContext* context_ = nullptr;
-  bool quitting_ = false;
-  std::string activation_token_;
+  // Read by post(), which the single-instance listener calls from its own thread.
+  std::atomic<bool> quitting_ = false;
+  // Declared last: it stops before anything its deliveries touch is gone.
+  std::unique_ptr<posix::InstanceListener> instance_listener_;
 };
 
 }  // namespace veskaro::shell::gtk
