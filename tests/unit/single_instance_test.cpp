@@ -478,6 +478,8 @@ TEST(SingleInstanceFolder, IsCreatedPrivateAndRefusedWhenOthersCouldReachIt) {
   struct stat status {};
   ASSERT_EQ(::stat(created.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0700U);
+  ASSERT_EQ(::stat((root + "/parents").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700U);
   EXPECT_TRUE(ensure_private_folder(created));  // an existing private folder is fine
 
   const auto shared = root + "/shared";

@@ -313,8 +313,11 @@ Result<std::string> instance_folder_path(std::string_view identifier,
 }
 
 Status ensure_private_folder(const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(folder).parent_path(), ignored);
+  // Missing parents are made 0700 too, as the XDG rules ask of a base folder (~/.cache).
+  for (auto slash = folder.find('/', 1); slash != std::string::npos;
+       slash = folder.find('/', slash + 1)) {
+    (void)::mkdir(folder.substr(0, slash).c_str(), PRIVATE_FOLDER_MODE);
+  }
   if (::mkdir(folder.c_str(), PRIVATE_FOLDER_MODE) != 0 && errno != EEXIST) {
     return system_error("cannot create " + folder);
   }
