@@ -45,8 +45,7 @@ constexpr Utf8Lead utf8_lead(unsigned char byte) noexcept {
   return {0, 0, 0};
 }
 
-// Each maximal ill-formed subsequence becomes one U+FFFD, as the Unicode Standard recommends
-// and as the Windows UTF-8 converter does.
+// Each maximal ill-formed subsequence becomes one U+FFFD, as the Unicode Standard recommends.
 std::string with_invalid_utf8_replaced(std::string_view text) {
   std::string out;
   out.reserve(text.size());
