@@ -75,12 +75,10 @@ ApplicationBuilder& ApplicationBuilder::setup(SetupHook hook) {
 }
 
 Result<Application> ApplicationBuilder::build(ShellConfiguration configuration) {
-  auto backend = detail::make_backend();
-  if (auto status = backend->initialise(configuration); !status) {
-    return status.error();
-  }
-  auto core = std::make_unique<detail::Core>(std::move(configuration), std::move(backend),
+  auto core = std::make_unique<detail::Core>(std::move(configuration), detail::make_backend(),
                                              std::move(extensions_), std::move(setup_));
+  // Extensions first: a second start hands off and ends here, before the toolkit, the display
+  // and the web engine are brought up for nothing.
   const auto started = core->initialise_extensions();
   if (!started) {
     return started.error();
@@ -89,6 +87,9 @@ Result<Application> ApplicationBuilder::build(ShellConfiguration configuration) 
     // Another copy of the application already does this job; nothing of ours exists yet.
     std::fflush(nullptr);
     std::exit(EXIT_SUCCESS);
+  }
+  if (auto status = core->backend().initialise(core->config()); !status) {
+    return status.error();
   }
   return Application(std::move(core));
 }

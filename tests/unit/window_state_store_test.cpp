@@ -91,6 +91,19 @@ class FakeWindow final : public detail::NativeWindow {
   [[nodiscard]] bool is_visible() const override { return visible; }
   [[nodiscard]] bool is_decorated() const override { return decorated; }
   [[nodiscard]] bool is_fullscreen() const override { return fullscreen; }
+  [[nodiscard]] PhysicalPosition inner_position() const override { return position; }
+  [[nodiscard]] PhysicalSize outer_size() const override { return size; }
+  [[nodiscard]] Theme theme() const override { return Theme::light; }
+  [[nodiscard]] bool is_focused() const override { return false; }
+  [[nodiscard]] bool is_enabled() const override { return true; }
+  [[nodiscard]] bool is_resizable() const override { return true; }
+  [[nodiscard]] bool is_closable() const override { return true; }
+  [[nodiscard]] bool is_maximizable() const override { return true; }
+  [[nodiscard]] bool is_minimizable() const override { return true; }
+  [[nodiscard]] bool is_always_on_top() const override { return false; }
+  Status toggle_maximize() override { return success(); }
+  Status toggle_devtools() override { return success(); }
+  Status post_page_message(std::string_view /*json*/) override { return success(); }
   PlatformWebview& webview() override { return webview_; }
 
   // What the backend reports when the user or the window manager changes the window.
@@ -139,6 +152,7 @@ class FakeBackend final : public detail::Backend {
     return std::unique_ptr<detail::NativeWindow>(std::move(window));
   }
   Result<std::vector<Monitor>> monitors() override { return monitor_list; }
+  Result<PhysicalPosition> cursor_position() override { return PhysicalPosition{}; }
   Result<std::string> user_folder(UserFolder folder) override {
     if (folder != UserFolder::config) {
       return Error{ErrorKind::not_found, "not a folder of this test"};

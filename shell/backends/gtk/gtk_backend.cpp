@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "gtk_downloads.hpp"
+#include "gtk_handle.hpp"
 #include "gtk_icon.hpp"
+#include "gtk_present.hpp"
 #include "gtk_window.hpp"
 #include "veskaro/shell/identity_names.hpp"
 
@@ -163,13 +165,31 @@ Result<std::string> GtkBackend::user_folder(UserFolder folder) {
 }
 
 Result<detail::InstanceRole> GtkBackend::claim_single_instance(
-    const std::string& /*identifier*/,
-    std::function<void(detail::SecondInstance)> /*on_second_instance*/) {
-  return detail::InstanceRole::first;
+    const std::string& identifier, std::function<void(detail::SecondInstance)> on_second_instance) {
+  auto folder = posix::instance_folder_path(identifier, posix::current_instance_environment());
+  if (!folder) {
+    return folder.error();
+  }
+  if (auto made = posix::ensure_private_folder(*folder); !made) {
+    return made.error();
+  }
+  auto deliver = [this, on_second_instance](detail::SecondInstance start) {
+    return post([on_second_instance, start = std::move(start)]() mutable {
+             on_second_instance(std::move(start));
+           })
+        .ok();
+  };
+  auto claim = posix::claim_instance(*folder, posix::this_start(startup_activation_token()),
+                                     std::move(deliver));
+  if (!claim) {
+    return claim.error();
+  }
+  instance_listener_ = std::move(claim->listener);
+  return claim->role;
 }
 
 void GtkBackend::set_activation_token(std::string token) {
-  activation_token_ = std::move(token);
+  set_pending_activation_token(std::move(token));
 }
 
 void GtkBackend::run(std::function<void()> on_ready) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../../src/backend.hpp"
+#include "../posix/single_instance.hpp"
 #include "gtk_handle.hpp"
 
 namespace veskaro::shell::gtk {
@@ -42,9 +43,10 @@ class GtkBackend final : public detail::Backend {
 
  private:
   GObjectPtr<WebKitWebContext> context_;
-  // Read by post() from any thread.
+  // Read by post(), which the single-instance listener calls from its own thread.
   std::atomic<bool> quitting_ = false;
-  std::string activation_token_;
+  // Declared last: it stops before anything its deliveries touch is gone.
+  std::unique_ptr<posix::InstanceListener> instance_listener_;
 };
 
 }  // namespace veskaro::shell::gtk

@@ -8,6 +8,7 @@
 
 #include "gtk_handle.hpp"
 #include "gtk_icon.hpp"
+#include "gtk_present.hpp"
 
 namespace veskaro::shell::gtk {
 

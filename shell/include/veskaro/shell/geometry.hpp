@@ -30,7 +30,7 @@ struct Monitor {
   PhysicalSize size;
   double scale_factor = 1.0;
   bool primary = false;
-  std::string name;  // the output's name as the system reports it; may be empty
+  std::string name{};  // the output's name as the system reports it; may be empty
 };
 
 // Light or dark, as the desktop's preference and the window's theme say.

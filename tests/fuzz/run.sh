@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds every fuzz target with the "fuzz" preset and runs each for a bounded time against its
+# seeds in tests/fuzz/corpus/<name>/. Fails when any target finds a crash, a leak or undefined
+# behaviour; the input that did it is kept in build/fuzz/crashes/<name>/.
+#
+#   FUZZ_SECONDS   time per target (default 60)
+#   FUZZ_TARGETS   names to run, separated by spaces (default: every target)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+seconds=${FUZZ_SECONDS:-60}
+build=build/fuzz
+
+# clang and its sanitizer and libFuzzer runtimes.
+missing=()
+for pkg in clang-14 libclang-rt-14-dev; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+read -r -a targets <<<"${FUZZ_TARGETS:-$(tr '\n' ' ' <"$build/fuzzers.txt")}"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+passed=0
+failed=0
+for name in "${targets[@]}"; do
+  seeds="tests/fuzz/corpus/$name"
+  # New inputs the fuzzer finds go to the build folder; the committed seeds stay as they are.
+  work="$build/corpus/$name"
+  crashes="$build/crashes/$name"
+  mkdir -p "$work" "$crashes"
+  echo "== $name: ${seconds}s"
+  if "$build/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$crashes/" "$work" "$seeds"; then
+    passed=$((passed + 1))
+  else
+    echo "== $name FAILED; the input is in $crashes/"
+    ls -l "$crashes"
+    failed=$((failed + 1))
+  fi
+done
+
+echo "fuzz: $passed passed, $failed failed"
+((failed == 0))
