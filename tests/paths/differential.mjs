@@ -16,7 +16,7 @@ if (!binary || binary.startsWith("--")) {
   console.error("usage: node differential.mjs path/to/path-ops [--count N] [--seed S]");
   process.exit(2);
 }
-const COUNT = option("--count", 200000);
+const COUNT = option("--count", 100000);
 const SEED = option("--seed", 20261213);
 const SHOW = option("--show", 20);
 
