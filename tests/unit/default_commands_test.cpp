@@ -116,7 +116,7 @@ TEST(DefaultCommands, EventsReachEveryListeningWindowOnce) {
   EXPECT_TRUE(commands.call("main", "event:unlisten", id).ok());
   EXPECT_EQ(commands.call("main", "event:unlisten", id).error().kind, ErrorKind::not_found);
 
-  commands.forget_window("side");
+  commands.forget_page("side");
   host.sent.clear();
   (void)reply(commands.call("main", "event:emit", R"({"event":"cart/changed"})"));
   ASSERT_EQ(host.sent.size(), 1U);  // main's second listener; side is gone
@@ -148,6 +148,12 @@ TEST(DefaultCommands, ResourcesCloseOnlyTheCallersOwnHandles) {
   EXPECT_TRUE(commands.call("main", "resources:close", args).ok());
   EXPECT_EQ(commands.call("main", "resources:close", args).error().kind, ErrorKind::not_found);
   EXPECT_EQ(commands.resources().size(), 0U);
+
+  // A page that goes away leaves nothing behind.
+  (void)commands.resources().add("main", 1);
+  (void)commands.resources().add("side", 2);
+  commands.forget_page("main");
+  EXPECT_EQ(commands.resources().size(), 1U);
 }
 
 // Whatever a page sends to any command handled here, the answer is a value: a result or an

@@ -77,53 +77,60 @@ TEST(PagePermissionSet, GrantsReadingAndEventsButNothingThatActs) {
                                        {G::windows, 28}}));
 }
 
-// The decision for the shipped set: the command first, then the page's origin, then the label.
+// The decision for the shipped set, over every combination: the command must be granted, the
+// page one of the site's own, and its window the main one.
 TEST(PagePermissionSet, DecisionTable) {
   const auto config = veskaro::make_shell_configuration();
   ASSERT_TRUE(config.ok());
   const auto& sets = config->permissions;
   const auto& frontend = config->frontend_location;
-  const char* const own[] = {"https://veskaro.ru", "https://veskaro.ru:443", "https://VESKARO.ru"};
-  const char* const outside[] = {
-      "https://www.veskaro.ru",
-      "http://veskaro.ru",
-      "https://veskaro.ru:8443",
-      "https://oauth.yandex.ru",
-      "https://id.vk.com",
-      "https://appleid.apple.com",
-      "null",
-      "",
-      "veskaro.ru",
-      "https://veskaro.ru.evil.example",
-      "https://evil.example/https://veskaro.ru",
-      "file:///home/u/index.html",
-      "\x01\xff garbage",
+  const struct {
+    const char* origin;
+    bool own;
+  } origins[] = {
+      {"https://veskaro.ru", true},
+      {"https://veskaro.ru:443", true},
+      {"https://VESKARO.ru", true},
+      {"https://www.veskaro.ru", false},
+      {"http://veskaro.ru", false},
+      {"https://veskaro.ru:8443", false},
+      {"https://oauth.yandex.ru", false},
+      {"https://id.vk.com", false},
+      {"https://appleid.apple.com", false},
+      {"null", false},  // sandboxed and opaque frames
+      {"", false},
+      {"veskaro.ru", false},
+      {"https://veskaro.ru.evil.example", false},
+      {"https://evil.example/https://veskaro.ru", false},
+      {"file:///home/u/index.html", false},
+      {"\x01\xff garbage", false},
   };
-  const char* const granted[] = {"window:title", "app:name", "path:join", "event:emit"};
-  const char* const refused[] = {"window:set_size",   "window:set_position",
-                                 "window:minimize",   "window:close",
-                                 "opener:open_url",   "opener:open_path",
-                                 "window_state:save", "window_state:restore",
-                                 "webview:navigate",  "app:hide",
-                                 "image:new",         "WINDOW:TITLE",
-                                 "window:title ",     ""};
-  for (const char* origin : own) {
-    for (const char* command : granted) {
-      EXPECT_TRUE(is_page_call_allowed(sets, frontend, command, "main", origin))
-          << command << " " << origin;
-      EXPECT_FALSE(is_page_call_allowed(sets, frontend, command, "Main", origin));
-      EXPECT_FALSE(is_page_call_allowed(sets, frontend, command, "main2", origin));
-      EXPECT_FALSE(is_page_call_allowed(sets, frontend, command, "", origin));
-    }
-    for (const char* command : refused) {
-      EXPECT_FALSE(is_page_call_allowed(sets, frontend, command, "main", origin))
-          << command << " " << origin;
-    }
-  }
-  for (const char* origin : outside) {
-    for (const char* command : granted) {
-      EXPECT_FALSE(is_page_call_allowed(sets, frontend, command, "main", origin))
-          << command << " " << origin;
+  const struct {
+    const char* command;
+    bool granted;
+  } commands[] = {
+      {"window:title", true},       {"app:name", true},
+      {"path:join", true},          {"event:emit", true},
+      {"resources:close", true},    {"webview:size", true},
+      {"window:set_size", false},   {"window:set_position", false},
+      {"window:minimize", false},   {"window:close", false},
+      {"opener:open_url", false},   {"opener:open_path", false},
+      {"window_state:save", false}, {"window_state:restore", false},
+      {"webview:navigate", false},  {"app:hide", false},
+      {"image:new", false},         {"WINDOW:TITLE", false},
+      {"window:title ", false},     {"", false},
+  };
+  const struct {
+    const char* label;
+    bool main;
+  } labels[] = {{"main", true}, {"Main", false}, {"main2", false}, {"", false}, {"side", false}};
+  for (const auto& origin : origins) {
+    for (const auto& command : commands) {
+      for (const auto& label : labels) {
+        EXPECT_EQ(is_page_call_allowed(sets, frontend, command.command, label.label, origin.origin),
+                  command.granted && origin.own && label.main)
+            << command.command << " | " << label.label << " | " << origin.origin;
+      }
     }
   }
 }

@@ -264,7 +264,7 @@ void DefaultCommands::emit_application_event(std::string_view event, const Json&
   deliver(events_.emit(event, payload));
 }
 
-void DefaultCommands::forget_window(std::string_view label) {
+void DefaultCommands::forget_page(std::string_view label) {
   events_.forget_window(label);
   resources_.forget_window(label);
 }

@@ -80,8 +80,10 @@ class DefaultCommands {
 
   // Native side: sends an application event to the windows that follow it.
   void emit_application_event(std::string_view event, const nlohmann::json& payload);
-  // The window is gone: its listeners and resources go with it.
-  void forget_window(std::string_view label);
+  // The window's page is gone (the window closed, or it loaded a new document): its listeners
+  // and resources go with it, so that the next page, perhaps of another origin, gets none of
+  // the events the last one asked for.
+  void forget_page(std::string_view label);
   [[nodiscard]] ResourceTable& resources() noexcept { return resources_; }
 
  private:
