@@ -2,6 +2,7 @@
 
 #include "config/identity.hpp"
 #include "config/main_window.hpp"
+#include "config/page_permission_set.hpp"
 #include "config/window_icon.hpp"
 
 namespace veskaro {
@@ -35,8 +36,7 @@ shell::Result<shell::ShellConfiguration> make_shell_configuration() {
           },
       .default_window_icon = window_icon_image(),
       .bundle_icons = {BUNDLE_ICONS.begin(), BUNDLE_ICONS.end()},
-      // Pages call no native command: every native behaviour runs on the native side.
-      .permissions = {},
+      .permissions = {PAGE_PERMISSION_SET},
   };
   return configuration;
 }
