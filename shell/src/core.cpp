@@ -14,7 +14,10 @@ Core::Core(ShellConfiguration configuration, std::unique_ptr<Backend> backend,
     : config_(std::move(configuration)),
       backend_(std::move(backend)),
       extensions_(std::move(extensions)),
-      setup_(std::move(setup)) {
+      setup_(std::move(setup)),
+      command_host_(*this, [this](std::string_view label, std::string_view message) {
+        return post_page_message(label, message);
+      }) {
   for (const auto& extension : extensions_) {
     for (auto& command : extension->page_commands()) {
       page_commands_.emplace(std::move(command.name), std::move(command.run));
@@ -91,6 +94,8 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
   for (const auto& extension : extensions_) {
     extension->on_window_created(window);
   }
+  default_commands_.emit_application_event(commands::WINDOW_CREATED_EVENT,
+                                           nlohmann::json{{"label", window.label()}});
   if (show) {
     // A failure to show leaves a hidden but working window; nothing to report.
     (void)it->second->show();
@@ -145,6 +150,13 @@ void Core::handle_ready() {
 }
 
 void Core::handle_window_event(const std::string& label, const WindowEvent& event) {
+  if (std::holds_alternative<WindowDocumentCommitted>(event)) {
+    default_commands_.forget_page(label);
+  } else if (const auto* focus = std::get_if<WindowFocusChanged>(&event)) {
+    default_commands_.emit_application_event(
+        focus->focused ? commands::WINDOW_FOCUSED_EVENT : commands::WINDOW_BLURRED_EVENT,
+        nlohmann::json{{"label", label}});
+  }
   const Window window(this, label);
   for (const auto& extension : extensions_) {
     extension->on_window_event(window, event);
@@ -165,6 +177,9 @@ void Core::handle_window_destroyed(const std::string& label) {
   // The native window is being torn down by its toolkit; let its wrapper go after this turn.
   auto gone = std::move(it->second);
   windows_.erase(it);
+  default_commands_.forget_page(label);
+  default_commands_.emit_application_event(commands::WINDOW_DESTROYED_EVENT,
+                                           nlohmann::json{{"label", label}});
   (void)backend_->post([released = std::shared_ptr<NativeWindow>(std::move(gone))] {});
   if (windows_.empty()) {
     if (on_event_) {
@@ -174,14 +189,28 @@ void Core::handle_window_destroyed(const std::string& label) {
   }
 }
 
+bool Core::is_known_command(std::string_view command) const {
+  return default_commands_.handles(command) || page_commands_.contains(command);
+}
+
 Result<std::string> Core::handle_page_call(const std::string& label, const PageCall& call) {
-  const auto command = page_commands_.find(call.command);
-  if (command == page_commands_.end() ||
+  if (!is_known_command(call.command) ||
       !is_page_call_allowed(config_.permissions, config_.frontend_location, call.command, label,
                             call.origin)) {
     return refused_call(call.command);
   }
-  return command->second(AppHandle(this), call.args_json);
+  if (default_commands_.handles(call.command)) {
+    return default_commands_.call(label, call.command, call.args_json);
+  }
+  return page_commands_.find(call.command)->second(AppHandle(this), call.args_json);
+}
+
+Status Core::post_page_message(std::string_view label, std::string_view message) {
+  auto* window = find_window(label);
+  if (window == nullptr) {
+    return Error{ErrorKind::not_found, "no window labelled '" + std::string(label) + "'"};
+  }
+  return window->post_page_message(message);
 }
 
 }  // namespace veskaro::shell::detail

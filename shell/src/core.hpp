@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "backend.hpp"
+#include "commands/catalogue.hpp"
+#include "commands/core_command_host.hpp"
 #include "veskaro/shell/application.hpp"
 
 namespace veskaro::shell::detail {
@@ -41,6 +43,8 @@ class Core {
   bool handle_close_requested(const std::string& label);
   void handle_window_destroyed(const std::string& label);
   Result<std::string> handle_page_call(const std::string& label, const PageCall& call);
+  [[nodiscard]] bool is_known_command(std::string_view command) const;
+  Status post_page_message(std::string_view label, std::string_view message);
 
   ShellConfiguration config_;
   std::unique_ptr<Backend> backend_;
@@ -50,6 +54,9 @@ class Core {
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   std::map<std::string, PageCommandHandler, std::less<>> page_commands_;
   bool ready_ = false;
+  // The shell's own page commands; declared after the windows they post to.
+  commands::CoreCommandHost command_host_;
+  commands::DefaultCommands default_commands_{command_host_};
 };
 
 }  // namespace veskaro::shell::detail

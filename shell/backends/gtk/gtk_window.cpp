@@ -154,6 +154,9 @@ void GtkNativeWindow::connect_signals() {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_change), this);
+  g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   connect_zoom();
   connect_new_windows();
 }
@@ -209,6 +212,19 @@ gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer 
 gboolean GtkNativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   static_cast<GtkNativeWindow*>(data)->state_ = event->new_window_state;
   return FALSE;
+}
+
+gboolean GtkNativeWindow::on_focus_change(GtkWidget*, GdkEventFocus* event, gpointer data) {
+  auto* self = static_cast<GtkNativeWindow*>(data);
+  self->observer_.on_event(self->label_, WindowFocusChanged{event->in != 0});
+  return FALSE;
+}
+
+void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    auto* self = static_cast<GtkNativeWindow*>(data);
+    self->observer_.on_event(self->label_, WindowDocumentCommitted{});
+  }
 }
 
 // --- commands --------------------------------------------------------------------------------

@@ -87,6 +87,8 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  static gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   // Zoom shortcuts (gtk_zoom.cpp).
   void connect_zoom();
   void step_zoom(int direction);

@@ -29,7 +29,13 @@ struct WindowMoved {
 };
 struct WindowCloseRequested {};
 struct WindowDestroyed {};
-using WindowEvent = std::variant<WindowResized, WindowMoved, WindowCloseRequested, WindowDestroyed>;
+struct WindowFocusChanged {
+  bool focused = false;
+};
+// The web view committed a new top-level document: whatever the last page held is gone.
+struct WindowDocumentCommitted {};
+using WindowEvent = std::variant<WindowResized, WindowMoved, WindowCloseRequested, WindowDestroyed,
+                                 WindowFocusChanged, WindowDocumentCommitted>;
 
 class Window {
  public:
