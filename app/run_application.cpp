@@ -5,11 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "app/second_instance.hpp"
 #include "config/shell_configuration.hpp"
 #include "veskaro/shell/application.hpp"
 #include "veskaro/shell/diagnostics.hpp"
 #include "veskaro/shell/fatal.hpp"
 #include "veskaro/shell/opener.hpp"
+#include "veskaro/shell/single_instance.hpp"
+#include "veskaro/shell/window_state.hpp"
 #include "window/main_window.hpp"
 
 namespace veskaro {
@@ -22,6 +25,8 @@ void run_application() {
   }
 
   auto app = shell::ApplicationBuilder()
+                 .add_extension(std::make_unique<shell::SingleInstance>(on_second_instance))
+                 .add_extension(std::make_unique<shell::WindowStateStore>())
                  // The opener is here for its link script: Ctrl/Shift clicks and new-window
                  // download links are cancelled, and its open request is refused (pages are
                  // granted none of its commands), so those clicks do nothing at all.
