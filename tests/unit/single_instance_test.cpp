@@ -278,6 +278,19 @@ TEST_F(SingleInstanceProcesses, TheSecondStartHandsOffAndTheFirstGetsExactlyItsM
   expect_same(*taken, second);
 }
 
+TEST_F(SingleInstanceProcesses, AFolderPathTooLongForASocketAddressStillWorks) {
+  // Socket addresses hold about 107 bytes; deep home or runtime folders are longer.
+  folder_ = root_ + "/" + std::string(120, 'd') + "/ru.veskaro.desktop";
+  ASSERT_TRUE(ensure_private_folder(folder_));
+  ASSERT_GT(socket_path().size(), sizeof(sockaddr_un{}.sun_path));
+  start_first_copy();
+  expect_hand_off(folder_, start_number(1));
+  const auto taken = next_start_taken();
+  ASSERT_TRUE(taken);
+  expect_same(*taken, start_number(1));
+  EXPECT_TRUE(fs::is_socket(socket_path()));
+}
+
 TEST_F(SingleInstanceProcesses, TwentyStartsInARowEachHandOffInOrder) {
   start_first_copy();
   for (int n = 1; n <= 20; ++n) {

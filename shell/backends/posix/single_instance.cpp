@@ -420,7 +420,19 @@ Result<InstanceClaim> claim_instance(const std::string& folder, const detail::Se
                                      InstanceListener::Receiver receiver,
                                      const InstanceTimeouts& timeouts) {
   const auto socket_path = join_path(folder, SOCKET_FILE_NAME);
-  const auto address = socket_address(socket_path);
+  // A path too long for a socket address is reached through an open descriptor of its folder;
+  // the kernel resolves /proc/self/fd/N/name to the same place. The descriptor stays open for
+  // every bind and connect below.
+  UniqueFd folder_fd;
+  std::string address_path = socket_path;
+  if (socket_path.size() >= sizeof(sockaddr_un{}.sun_path)) {
+    folder_fd = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder_fd.valid()) {
+      return system_error("cannot open " + folder);
+    }
+    address_path = "/proc/self/fd/" + std::to_string(folder_fd.get()) + "/" + std::string(SOCKET_FILE_NAME);
+  }
+  const auto address = socket_address(address_path);
   if (!address) {
     return address.error();
   }
