@@ -430,7 +430,8 @@ Result<InstanceClaim> claim_instance(const std::string& folder, const detail::Se
     if (!folder_fd.valid()) {
       return system_error("cannot open " + folder);
     }
-    address_path = "/proc/self/fd/" + std::to_string(folder_fd.get()) + "/" + std::string(SOCKET_FILE_NAME);
+    address_path =
+        "/proc/self/fd/" + std::to_string(folder_fd.get()) + "/" + std::string(SOCKET_FILE_NAME);
   }
   const auto address = socket_address(address_path);
   if (!address) {
