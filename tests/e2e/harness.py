@@ -59,6 +59,8 @@ class E2ETestCase(unittest.TestCase):
     env: Environment = None  # set by the runner
     exe: str = None
     mock_capture_exe: str = None
+    app_version: str = None  # config/identity.hpp's APP_VERSION and APP_IDENTIFIER, from the runner
+    app_identifier: str = None
 
     # ---- starting the program -----------------------------------------------------------------
     @classmethod

@@ -163,8 +163,9 @@ class Camera(E2ETestCase):
     """Needs the test build that has fake cameras and microphones (WebKit asks only when it has devices)."""
 
     def setUp(self):
-        if not os.path.isfile(self.mock_capture_exe):
-            self.skipTest(f"{self.mock_capture_exe} is not built yet")
+        # A missing build fails here, so that a run without it can never pass.
+        self.assertTrue(os.path.isfile(self.mock_capture_exe),
+                        f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
 
     def media_result(self, **site_options):
         prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False, **site_options)

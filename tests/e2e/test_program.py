@@ -80,13 +80,13 @@ class Window(E2ETestCase):
 
     def test_web_profile_lives_in_folders_named_after_the_identifier(self):
         data, cache = self.prog.xdg["XDG_DATA_HOME"], self.prog.xdg["XDG_CACHE_HOME"]
-        poll(lambda: (data / "ru.veskaro.desktop" / "storage").is_dir()
-             and (cache / "ru.veskaro.desktop" / "WebKitCache").is_dir(), 20,
-             what="the web view's storage and cache under ru.veskaro.desktop")
+        ident = self.app_identifier
+        poll(lambda: (data / ident / "storage").is_dir() and (cache / ident / "WebKitCache").is_dir(), 20,
+             what=f"the web view's storage and cache under {ident}")
         # Nothing of ours lands under another name (the program's file name, say). The URL
         # handler is the harness's; the shader cache is the graphics driver's.
-        self.assertEqual({p.name for p in data.iterdir()} - {"applications"}, {"ru.veskaro.desktop"})
-        self.assertEqual({p.name for p in cache.iterdir()} - {"mesa_shader_cache"}, {"ru.veskaro.desktop"})
+        self.assertEqual({p.name for p in data.iterdir()} - {"applications"}, {ident})
+        self.assertEqual({p.name for p in cache.iterdir()} - {"mesa_shader_cache"}, {ident})
 
 
 class FirstPaint(E2ETestCase):
@@ -188,9 +188,9 @@ class Bridge(E2ETestCase):
                 probe = r["probe"]
                 self.assertEqual(probe["readyState"], "loading", "the probe runs as the document's first script")
                 self.assertEqual(probe["type"], "object", "window.__VESKARO_DESKTOP__")
-                self.assertEqual((probe["version"], probe["os"]), ("1.0.3", "linux"))
+                self.assertEqual((probe["version"], probe["os"]), (self.app_version, "linux"))
                 self.assertTrue(probe["frozen"], "the object is frozen")
-                self.assertEqual(probe["afterWrite"], {"version": "1.0.3", "os": "linux", "added": False},
+                self.assertEqual(probe["afterWrite"], {"version": self.app_version, "os": "linux", "added": False},
                                  "writes to the frozen object change nothing")
 
 
