@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Static checks and formatting, as CI runs them: clang-tidy (rules in .clang-tidy) over every
 # translation unit of ours in the build's compile_commands.json, and clang-format over every C++
-# file in git. Exits non-zero on any finding.
+# file in git; every NOLINT must name its check and give a reason. Exits non-zero on any finding.
 #
 #   tools/lint.sh [BUILD_DIR]    (default build/linux; configure it first: cmake --preset linux)
 #
@@ -45,6 +45,13 @@ status=0
 echo "clang-tidy: ${#units[@]} files, $jobs at a time"
 printf '%s\0' "${units[@]}" |
   xargs -0 -n 1 -P "$jobs" "$tidy" -p "$build_dir" --quiet 2>/dev/null || status=1
+
+# A silenced check names itself and says why: NOLINT(check-name): reason.
+echo "NOLINT: each names its check and gives a reason"
+if git grep -n 'NOLINT' -- '*.cpp' '*.hpp' | grep -vE 'NOLINT(NEXTLINE)?\([^)]+\): [^ ]'; then
+  echo "lint: the NOLINT above lacks a check name or a reason (write NOLINT(check): why)" >&2
+  status=1
+fi
 
 echo "clang-format: checking every *.cpp and *.hpp in git"
 git ls-files -z '*.cpp' '*.hpp' | xargs -0 "$format" --dry-run --Werror || status=1
