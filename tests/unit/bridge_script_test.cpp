@@ -1,5 +1,6 @@
 #include "window/bridge_script.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -41,8 +42,10 @@ TEST(BridgeTemplate, IsTheScriptFileByteForByte) {
   const std::string file = read_source_file("window/bridge_script.js");
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(BRIDGE_SCRIPT.size(), file.size());
-  EXPECT_TRUE(BRIDGE_SCRIPT == file)
-      << "the embedded template differs from window/bridge_script.js";
+  const auto [in_embedded, in_file] = std::ranges::mismatch(BRIDGE_SCRIPT, file);
+  EXPECT_TRUE(in_embedded == BRIDGE_SCRIPT.end() && in_file == file.end())
+      << "the embedded template differs from window/bridge_script.js from byte "
+      << in_embedded - BRIDGE_SCRIPT.begin();
 }
 
 TEST(BridgeTemplate, HoldsEachPlaceholderOnce) {
