@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 DEBIAN_PACKAGES=(
   # build
-  build-essential cmake ninja-build pkg-config clang-format
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy-14
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # icons and their checks
@@ -13,7 +13,7 @@ DEBIAN_PACKAGES=(
   # browser tests
   chromium nodejs npm
   # whole-program tests: display, window manager, session bus, sandbox
-  xvfb openbox xdotool x11-utils x11-apps dbus dbus-user-session
+  xvfb openbox xdotool x11-utils x11-apps dbus dbus-user-session libglib2.0-bin
   python3 python3-gi gir1.2-glib-2.0 openssl iproute2 util-linux procps
 )
 

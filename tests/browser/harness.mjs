@@ -54,14 +54,13 @@ export function bridgeScript() {
   return execFileSync(requireSetUp(), { encoding: 'utf8' });
 }
 
-// The version the program reports, read from the one place that defines it.
+// The version the program reports: CMake reads it from config/identity.hpp and hands it over.
 export function appVersion() {
-  const identity = readFileSync(join(REPO_ROOT, 'config', 'identity.hpp'), 'utf8');
-  const match = identity.match(/APP_VERSION\s*=\s*"([^"]*)"/);
-  if (!match) {
-    throw new Error('APP_VERSION not found in config/identity.hpp');
+  const version = process.env.VESKARO_APP_VERSION;
+  if (!version) {
+    throw new Error('VESKARO_APP_VERSION must hold the version from config/identity.hpp (CTest sets it)');
   }
-  return match[1];
+  return version;
 }
 
 // A throwaway certificate for every fixture host, and the hash of its public key by which the

@@ -45,6 +45,8 @@ class Entry:
     host: str
     path: str
     query: dict = field(default_factory=dict)
+    # Who asked: a load the page starts carries its address; one the program starts carries none.
+    referer: str = ""
 
     @property
     def value(self):
@@ -79,9 +81,14 @@ class FixtureSite:
             self._home_gate = threading.Event()
             if not hold_home:
                 self._home_gate.set()
+            # /download-held/ answers stay unfinished until release_downloads().
+            self._download_gate = threading.Event()
 
     def release_home(self):
         self._home_gate.set()
+
+    def release_downloads(self):
+        self._download_gate.set()
 
     # ---- the request log ---------------------------------------------------------------------
     def mark(self) -> int:
@@ -119,9 +126,9 @@ class FixtureSite:
         return self.entries(since, lambda e: e.kind == "request" and e.path not in ("/__report", "/e2e.js",
                                                                                    "/favicon.ico"))
 
-    def _add(self, kind, scheme, host, path, query):
+    def _add(self, kind, scheme, host, path, query, referer=""):
         with self._cond:
-            entry = Entry(len(self._log), kind, scheme, host, path, query)
+            entry = Entry(len(self._log), kind, scheme, host, path, query, referer)
             self._log.append(entry)
             self._cond.notify_all()
         if not self.quiet:
@@ -151,6 +158,7 @@ class FixtureSite:
 
     def stop(self):
         self.release_home()
+        self.release_downloads()
         for server in self._servers:
             server.shutdown()
             server.server_close()
@@ -186,7 +194,7 @@ class _Handler(BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         site = self.site
-        site._add("request", scheme, host, url.path, query)
+        site._add("request", scheme, host, url.path, query, self.headers.get("Referer") or "")
 
         if url.path == "/__report":
             return self._send(204, b"", "text/plain")
@@ -203,6 +211,8 @@ class _Handler(BaseHTTPRequestHandler):
                               [("Content-Disposition", f'attachment; filename="{name}"')])
         if url.path.startswith("/download-broken/"):
             return self._broken_download(url.path.rsplit("/", 1)[1], scheme, host, url.path)
+        if url.path.startswith("/download-held/"):
+            return self._held_download(url.path.rsplit("/", 1)[1], scheme, host, url.path)
         return self._page(url.path.lstrip("/"))
 
     def _page(self, name):
@@ -222,6 +232,21 @@ class _Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def _held_download(self, name, scheme, host, path):
+        """Promises a large file, sends a little of it, then holds the rest back until the test
+        releases it; then it ends the connection without sending the rest."""
+        gate = self.site._download_gate
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(BROKEN_DOWNLOAD_SIZE))
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.end_headers()
+        self.wfile.write(b"x" * BROKEN_DOWNLOAD_SENT)
+        self.wfile.flush()
+        self.site._add("held", scheme, host, path, {})
+        gate.wait(120)
+        self.close_connection = True
+
     def _broken_download(self, name, scheme, host, path):
         """Promises a large file, sends a little of it, then drops the connection."""
         self.send_response(200)
@@ -231,6 +256,9 @@ class _Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(b"x" * BROKEN_DOWNLOAD_SENT)
         self.wfile.flush()
+        # Lets the program take the answer as a download before the reset, so the download fails
+        # rather than the page load (the server cannot see that moment; either way nothing may be
+        # revealed, so a slow machine weakens the case but cannot make it pass wrongly).
         time.sleep(0.3)
         self.close_connection = True
         try:

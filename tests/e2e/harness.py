@@ -13,6 +13,8 @@ from desktop import Desktop, Program
 from fixture_site import FixtureSite
 
 HERE = Path(__file__).resolve().parent
+FILE_MANAGER = "org.freedesktop.FileManager1"
+BARRIER_STARTUP_ID = "e2e-barrier"  # marks the harness's own calls to the file-manager stand-in
 DARK = (5, 5, 10)  # the program's background colour, rgb(5,5,10)
 
 
@@ -52,13 +54,25 @@ class Environment:
             self.desktop.stop()
 
     def file_manager_calls(self) -> list:
-        return [json.loads(line) for line in self.showitems_log.read_text().splitlines() if line.strip()]
+        """What the program asked the file manager for (the barrier's own calls left out)."""
+        calls = [json.loads(line) for line in self.showitems_log.read_text().splitlines() if line.strip()]
+        return [c for c in calls if c["startup_id"] != BARRIER_STARTUP_ID]
+
+    def file_manager_barrier(self):
+        """Returns once the file-manager stand-in has answered a call of ours. The bus hands a
+        destination the calls in the order it receives them, so a call that a program made before
+        it ended has been logged by then: no waiting for a reveal that should not come."""
+        self.desktop.x("gdbus", "call", "--session", "--dest", FILE_MANAGER, "--object-path",
+                       "/org/freedesktop/FileManager1", "--method", f"{FILE_MANAGER}.ShowItems",
+                       "['file:///e2e-barrier']", BARRIER_STARTUP_ID)
 
 
 class E2ETestCase(unittest.TestCase):
     env: Environment = None  # set by the runner
     exe: str = None
     mock_capture_exe: str = None
+    app_version: str = None  # config/identity.hpp's APP_VERSION and APP_IDENTIFIER, from the runner
+    app_identifier: str = None
 
     # ---- starting the program -----------------------------------------------------------------
     @classmethod

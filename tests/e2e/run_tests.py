@@ -1,7 +1,9 @@
 """Runs the e2e tests inside the sandbox (started through sandbox.sh; see README.md here).
 
-  run_tests.py --exe PATH [--mock-capture-exe PATH] [--shell-exe PATH] [--suite program|links|shell|all]
-               [--artifacts DIR] [-k PATTERN]
+  run_tests.py --exe PATH --app-version VERSION --app-identifier ID [--mock-capture-exe PATH]
+               [--shell-exe PATH] [--suite program|links|shell|all] [--artifacts DIR] [-k PATTERN]
+
+The version and identifier are the ones in config/identity.hpp; CTest passes them as CMake read them.
 
 Ends with a line "N passed, N failed, N skipped".
 """
@@ -58,6 +60,8 @@ class Result(unittest.TextTestResult):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--app-version", required=True, help="APP_VERSION of config/identity.hpp")
+    parser.add_argument("--app-identifier", required=True, help="APP_IDENTIFIER of config/identity.hpp")
     parser.add_argument("--mock-capture-exe")
     parser.add_argument("--shell-exe", help="the shell's new-window test program (tests/shell)")
     parser.add_argument("--suite", choices=[*SUITES, "all"], default="all")
@@ -77,6 +81,8 @@ def main():
     artifacts = Path(args.artifacts or tempfile.mkdtemp(prefix="veskaro-e2e-artifacts-"))
     shutil.rmtree(artifacts, ignore_errors=True)  # only this run's homes, logs and screenshots
     harness.E2ETestCase.exe = str(exe.resolve())
+    harness.E2ETestCase.app_version = args.app_version
+    harness.E2ETestCase.app_identifier = args.app_identifier
     harness.E2ETestCase.mock_capture_exe = str(Path(args.mock_capture_exe or exe.with_name(
         "veskaro-desktop-mock-capture")).resolve())
     harness.E2ETestCase.shell_exe = str(Path(args.shell_exe or exe.parent / "tests" / "shell" /

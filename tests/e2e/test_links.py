@@ -88,16 +88,34 @@ class Links(E2ETestCase):
                 self.assertEqual(prog.captured(), before, "nothing is handed to another application")
 
     def test_our_pages_asked_for_in_a_new_window_load_in_the_main_window(self):
-        cases = [("internal-blank", "blank-link"), ("open-internal", "window-open")]  # element, ?from=
+        """A plain click on a target=_blank link to our pages is turned into a same-window load by
+        the page script; every other way to ask for a new window reaches the program's new-window
+        handler, which loads the page in the main window itself. A load the page starts carries
+        the page's address as Referer; one the program starts carries none, which tells the two
+        paths apart."""
+        cases = [  # element, mouse button, ?from=, whether the page script does the load
+            ("internal-blank", 1, "blank-link", True),
+            ("open-internal", 1, "window-open", False),
+            ("form-blank", 1, "blank-form", False),
+            # A middle click raises no "click" event, so the page script never sees it.
+            ("internal-blank", 2, "blank-link", False),
+        ]
         prog = self.prog
-        for element, origin in cases:
-            with self.subTest(element):
+        for element, button, origin, by_page_script in cases:
+            with self.subTest(element=element, button=button):
                 page, before = self.current_page(), prog.captured()
                 errors_before = len(failed_open_lines(prog.stderr_text()))
-                since = self.click_element(prog, page, element)
+                since = self.env.site.mark()
+                self.env.desktop.click(*self.element_centre(prog, page, element), button=button)
                 loaded = self.wait_ready(prog, since, 20, lambda e: f"from={origin}" in e.value["href"])
                 self.assertEqual(loaded.value["href"], f"https://veskaro.ru/links.html?from={origin}")
                 self.assertNotEqual(loaded.query["page"], page.query["page"])
+                loads = [e for e in self.env.site.page_requests(since) if e.path == "/links.html"]
+                self.assertEqual([e.query for e in loads], [{"from": origin}], "loaded exactly once")
+                if by_page_script:
+                    self.assertEqual(loads[0].referer, page.value["href"], "the page script's own load")
+                else:
+                    self.assertEqual(loads[0].referer, "", "a load the program started, not the page")
                 self.assertEqual(self.env.desktop.visible_windows(prog.pid),
                                  [prog.wid], "still exactly one window")
                 self.assertEqual(prog.captured(), before, "nothing is handed to another application")
@@ -163,8 +181,9 @@ class Camera(E2ETestCase):
     """Needs the test build that has fake cameras and microphones (WebKit asks only when it has devices)."""
 
     def setUp(self):
-        if not os.path.isfile(self.mock_capture_exe):
-            self.skipTest(f"{self.mock_capture_exe} is not built yet")
+        # A missing build fails here, so that a run without it can never pass.
+        self.assertTrue(os.path.isfile(self.mock_capture_exe),
+                        f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
 
     def media_result(self, **site_options):
         prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False, **site_options)

@@ -80,13 +80,13 @@ class Window(E2ETestCase):
 
     def test_web_profile_lives_in_folders_named_after_the_identifier(self):
         data, cache = self.prog.xdg["XDG_DATA_HOME"], self.prog.xdg["XDG_CACHE_HOME"]
-        poll(lambda: (data / "ru.veskaro.desktop" / "storage").is_dir()
-             and (cache / "ru.veskaro.desktop" / "WebKitCache").is_dir(), 20,
-             what="the web view's storage and cache under ru.veskaro.desktop")
+        ident = self.app_identifier
+        poll(lambda: (data / ident / "storage").is_dir() and (cache / ident / "WebKitCache").is_dir(), 20,
+             what=f"the web view's storage and cache under {ident}")
         # Nothing of ours lands under another name (the program's file name, say). The URL
         # handler is the harness's; the shader cache is the graphics driver's.
-        self.assertEqual({p.name for p in data.iterdir()} - {"applications"}, {"ru.veskaro.desktop"})
-        self.assertEqual({p.name for p in cache.iterdir()} - {"mesa_shader_cache"}, {"ru.veskaro.desktop"})
+        self.assertEqual({p.name for p in data.iterdir()} - {"applications"}, {ident})
+        self.assertEqual({p.name for p in cache.iterdir()} - {"mesa_shader_cache"}, {ident})
 
 
 class FirstPaint(E2ETestCase):
@@ -188,9 +188,9 @@ class Bridge(E2ETestCase):
                 probe = r["probe"]
                 self.assertEqual(probe["readyState"], "loading", "the probe runs as the document's first script")
                 self.assertEqual(probe["type"], "object", "window.__VESKARO_DESKTOP__")
-                self.assertEqual((probe["version"], probe["os"]), ("1.0.3", "linux"))
+                self.assertEqual((probe["version"], probe["os"]), (self.app_version, "linux"))
                 self.assertTrue(probe["frozen"], "the object is frozen")
-                self.assertEqual(probe["afterWrite"], {"version": "1.0.3", "os": "linux", "added": False},
+                self.assertEqual(probe["afterWrite"], {"version": self.app_version, "os": "linux", "added": False},
                                  "writes to the frozen object change nothing")
 
 
@@ -235,13 +235,37 @@ class Downloads(E2ETestCase):
         since = site.mark()
         self.download("broken")
         site.wait(lambda e: e.kind == "aborted", since, 20, "the broken download to be cut off")
-        # A good download afterwards marks the point by which a reveal of the broken one would be seen.
+        # A good download afterwards marks the point by which a reveal of the broken one would be
+        # seen: the broken one was cut off before the good one was asked for, so WebKit reports it
+        # first, and the program's calls reach the file manager in the order it makes them.
         self.download("good")
         calls = self.wait_reveals(before, 1)
         self.assert_saved(calls[0])
-        time.sleep(1)  # let a late, wrong reveal show up before the count below
         calls = self.env.file_manager_calls()[before:]
         self.assertEqual(len(calls), 1, f"only the good download is revealed; calls: {calls}")
+        self.assertEqual([p.name for p in self.prog.downloads.glob("veskaro-archive*")], [],
+                         "no part of the broken download is left")
+
+
+class CancelledDownload(E2ETestCase):
+    """The program is closed while a download is under way: WebKit cancels the download."""
+
+    def test_download_cancelled_by_closing_the_program_is_not_revealed_and_leaves_no_file(self):
+        site, desktop = self.env.site, self.env.desktop
+        fm_before = self.env.file_manager_calls()
+        prog = self.launch_here("downloads.html")
+        self.addCleanup(site.release_downloads)
+        since = self.click_element(prog, prog.page, "held")
+        site.wait(lambda e: e.kind == "held", since, 20, "the held download to start")
+        # It has become a download: its file is in the download folder, part written.
+        poll(lambda: list(prog.downloads.iterdir()), 20, what="the download's file to appear")
+        desktop.activate(prog.wid)
+        desktop.key("alt+F4")
+        self.assertEqual(prog.wait_exit(20), 0, f"exit status; stderr:\n{prog.stderr_tail()}")
+        self.env.file_manager_barrier()
+        self.assertEqual(self.env.file_manager_calls(), fm_before, "nothing is revealed")
+        self.assertEqual(sorted(p.name for p in prog.downloads.iterdir()), [], "no partial file is left")
+        self.assertEqual(prog.stderr_text(), "", "nothing on stderr")
 
 
 class Exit(E2ETestCase):

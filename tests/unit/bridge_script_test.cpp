@@ -1,7 +1,11 @@
 #include "window/bridge_script.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,46 +28,30 @@ std::size_t count_of(std::string_view text, std::string_view needle) {
   return count;
 }
 
-// Lines including their terminator; the last element is whatever follows the final line end.
-std::vector<std::string_view> split_after_crlf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t from = 0;
-  for (std::size_t at = text.find("\r\n"); at != std::string_view::npos;
-       at = text.find("\r\n", from)) {
-    lines.push_back(text.substr(from, at + 2 - from));
-    from = at + 2;
-  }
-  lines.push_back(text.substr(from));
-  return lines;
+std::string read_source_file(const std::filesystem::path& relative) {
+  const std::filesystem::path path = std::filesystem::path(VESKARO_SOURCE_DIR) / relative;
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << "cannot read " << path;
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  return bytes.str();
 }
 
-TEST(BridgeTemplate, IsFortyEightCrlfLinesOpeningWithAFifteenLineComment) {
-  const auto lines = split_after_crlf(BRIDGE_SCRIPT);
-  ASSERT_EQ(lines.size(), 49u);
-  EXPECT_EQ(lines.back(), "") << "text after the last CR LF";
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    const auto body = lines[i].substr(0, lines[i].size() - 2);
-    EXPECT_EQ(body.find_first_of("\r\n"), std::string_view::npos)
-        << "stray CR or LF on line " << i + 1;
-  }
-  EXPECT_EQ(lines[0], "/*\r\n");
-  EXPECT_EQ(lines[14], " */\r\n");
-  for (std::size_t i = 1; i < 14; ++i) {
-    EXPECT_TRUE(lines[i].starts_with(" * ")) << "line " << i + 1 << ": " << lines[i];
-  }
-  // The comment is the only one: nothing after line 15 opens or closes another.
-  const auto code = BRIDGE_SCRIPT.substr(BRIDGE_SCRIPT.find("*/") + 2);
-  EXPECT_EQ(code.find("/*"), std::string_view::npos);
-  EXPECT_EQ(code.find("*/"), std::string_view::npos);
+// The embedding step must neither drop nor convert anything (CR LF line ends included).
+TEST(BridgeTemplate, IsTheScriptFileByteForByte) {
+  const std::string file = read_source_file("window/bridge_script.js");
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(BRIDGE_SCRIPT.size(), file.size());
+  const auto [in_embedded, in_file] = std::ranges::mismatch(BRIDGE_SCRIPT, file);
+  EXPECT_TRUE(in_embedded == BRIDGE_SCRIPT.end() && in_file == file.end())
+      << "the embedded template differs from window/bridge_script.js from byte "
+      << in_embedded - BRIDGE_SCRIPT.begin();
 }
 
-TEST(BridgeTemplate, HoldsEachPlaceholderOnceInItsPlace) {
-  EXPECT_EQ(count_of(BRIDGE_SCRIPT, HOSTS_PLACEHOLDER), 1u);
-  EXPECT_EQ(count_of(BRIDGE_SCRIPT, VERSION_PLACEHOLDER), 1u);
-  EXPECT_EQ(count_of(BRIDGE_SCRIPT, OS_PLACEHOLDER), 1u);
-  EXPECT_EQ(count_of(BRIDGE_SCRIPT, "const INTERNAL = new Set(__INTERNAL_HOSTS__);"), 1u);
-  EXPECT_EQ(count_of(BRIDGE_SCRIPT, "version: '__VERSION__'"), 1u);
-  EXPECT_EQ(count_of(BRIDGE_SCRIPT, "os: '__OS__'"), 1u);
+TEST(BridgeTemplate, HoldsEachPlaceholderOnce) {
+  for (const auto placeholder : {HOSTS_PLACEHOLDER, VERSION_PLACEHOLDER, OS_PLACEHOLDER}) {
+    EXPECT_EQ(count_of(BRIDGE_SCRIPT, placeholder), 1u) << placeholder;
+  }
 }
 
 TEST(BridgeScript, FilledForThisBuildHasHostsVersionAndOsAndNoPlaceholder) {
@@ -71,19 +59,15 @@ TEST(BridgeScript, FilledForThisBuildHasHostsVersionAndOsAndNoPlaceholder) {
   for (const auto placeholder : {HOSTS_PLACEHOLDER, VERSION_PLACEHOLDER, OS_PLACEHOLDER}) {
     EXPECT_EQ(script.find(placeholder), std::string::npos) << placeholder;
   }
-  EXPECT_EQ(count_of(script,
-                     "new Set([\"veskaro.ru\",\"www.veskaro.ru\",\"api.veskaro.ru\","
-                     "\"oauth.yandex.ru\",\"passport.yandex.ru\",\"id.vk.com\",\"oauth.vk.com\","
-                     "\"login.vk.com\",\"appleid.apple.com\"]);"),
-            1u);
-  EXPECT_EQ(count_of(script, "version: '1.0.3'"), 1u);
+  EXPECT_EQ(count_of(script, "new Set(" + render_host_array(INTERNAL_HOSTS) + ");"), 1u);
+  EXPECT_EQ(count_of(script, "version: '" + std::string(APP_VERSION) + "'"), 1u);
   EXPECT_EQ(count_of(script, "os: '" + std::string(OS_NAME) + "'"), 1u);
   // Only the placeholders change: the rest, line ends included, is the template.
   const std::size_t grown = render_host_array(INTERNAL_HOSTS).size() + APP_VERSION.size() +
                             OS_NAME.size() - HOSTS_PLACEHOLDER.size() - VERSION_PLACEHOLDER.size() -
                             OS_PLACEHOLDER.size();
   EXPECT_EQ(script.size(), BRIDGE_SCRIPT.size() + grown);
-  EXPECT_EQ(count_of(script, "\r\n"), 48u);
+  EXPECT_EQ(count_of(script, "\r\n"), count_of(BRIDGE_SCRIPT, "\r\n"));
   EXPECT_TRUE(script.starts_with(BRIDGE_SCRIPT.substr(0, BRIDGE_SCRIPT.find(HOSTS_PLACEHOLDER))));
 }
 

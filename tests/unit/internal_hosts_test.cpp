@@ -75,12 +75,12 @@ TEST(InternalUrl, AllocatesNothing) {
   for (const auto& c : kCases) {
     parsed.push_back(*url::parse(c.address));
   }
-  const auto before = veskaro::fakes::allocations_on_this_thread();
+  const auto before = veskaro::test_support::allocations_on_this_thread();
   int internal = 0;
   for (const auto& u : parsed) {
     internal += veskaro::is_internal_url(u) ? 1 : 0;
   }
-  EXPECT_EQ(veskaro::fakes::allocations_on_this_thread(), before);
+  EXPECT_EQ(veskaro::test_support::allocations_on_this_thread(), before);
   EXPECT_GT(internal, 0);
 }
 

@@ -16,7 +16,7 @@ struct GoodVersion {
 
 TEST(SemanticVersion, ParsesValidVersionsAndRoundTrips) {
   const GoodVersion cases[] = {
-      {"1.0.3", 1, 0, 3, "", ""},
+      {"2.0.1", 2, 0, 1, "", ""},
       {"0.0.0", 0, 0, 0, "", ""},
       {"10.20.30", 10, 20, 30, "", ""},
       {"1.0.0-alpha", 1, 0, 0, "alpha", ""},
@@ -44,7 +44,7 @@ TEST(SemanticVersion, ParsesValidVersionsAndRoundTrips) {
 TEST(SemanticVersion, RejectsMalformedVersions) {
   const char* cases[] = {
       "",           "1",
-      "1.0",        "1.0.3.0",
+      "1.0",        "1.0.0.0",
       "01.0.0",     "1.00.0",
       "1.0.03",     "v1.0.0",
       " 1.0.0",     "1.0.0 ",
@@ -63,9 +63,10 @@ TEST(SemanticVersion, RejectsMalformedVersions) {
 
 TEST(SemanticVersion, ShippedVersionHasNoFourthComponent) {
   const auto parsed = SemanticVersion::parse(veskaro::APP_VERSION);
-  ASSERT_TRUE(parsed.ok());
-  EXPECT_EQ(*parsed, (SemanticVersion{1, 0, 3, "", ""}));
-  EXPECT_EQ(parsed->to_string(), "1.0.3");
+  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
+  EXPECT_EQ(parsed->pre_release, "");
+  EXPECT_EQ(parsed->build_metadata, "");
+  EXPECT_EQ(parsed->to_string(), veskaro::APP_VERSION);
 }
 
 }  // namespace

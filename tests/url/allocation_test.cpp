@@ -1,31 +1,11 @@
 // scheme() and serialized_host() sit on hot paths (is_internal_url) and must not allocate.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <optional>
 #include <string_view>
 
+#include "allocation_counter.hpp"
 #include "url/url.hpp"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// Counting replacements for the global allocation functions of this test program.
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size))
-    return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -37,7 +17,7 @@ TEST(UrlAllocation, SchemeAndSerializedHostDoNotAllocate) {
       url::parse("mailto:someone@example.com"),
   };
   std::size_t total = 0;
-  const long before = g_allocations.load();
+  const std::size_t before = veskaro::test_support::allocations_on_this_thread();
   for (const auto& u : urls) {
     ASSERT_TRUE(u.has_value());
     total += u->scheme().size();
@@ -46,7 +26,7 @@ TEST(UrlAllocation, SchemeAndSerializedHostDoNotAllocate) {
       total += host->size();
     total += u->href().size() + u->username().size() + u->hostname().size();
   }
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(veskaro::test_support::allocations_on_this_thread() - before, 0u);
   EXPECT_GT(total, 0u);
 }
 

@@ -6,10 +6,13 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "url/url.hpp"
+#include "url_fields.hpp"
 
 namespace {
 
@@ -71,8 +74,7 @@ std::string replace_lone_surrogates(const std::string& text) {
   return out;
 }
 
-std::optional<json> load(const char* name) {
-  const std::filesystem::path path = std::filesystem::path(VESKARO_URL_TESTDATA) / name;
+std::optional<json> load(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file)
     return std::nullopt;
@@ -82,15 +84,6 @@ std::optional<json> load(const char* name) {
   if (data.is_discarded())
     return std::nullopt;
   return data;
-}
-
-#define LOAD_OR_SKIP(var, name)               \
-  const std::optional<json> var = load(name); \
-  if (!var)                                   \
-  GTEST_SKIP() << "skipped: conformance data not found"
-
-void report(const char* file, int passed, int total) {
-  std::printf("[   INFO   ] %s: %d of %d cases pass\n", file, passed, total);
 }
 
 // Runs urltestdata-style cases; returns the number that pass.
@@ -119,25 +112,15 @@ int run_url_cases(const json& data, int& total) {
       continue;
     }
     bool ok = true;
-    auto check = [&](const char* key, std::string_view got) {
+    for (const auto& getter : url::fields::GETTERS) {
+      const std::string key(getter.name);
       if (!c.contains(key))
-        return;
+        continue;
+      const std::string got = getter.read(*result);
       const std::string want = c[key].get<std::string>();
       EXPECT_EQ(got, want) << key;
       ok = ok && got == want;
-    };
-    const url::Url& u = *result;
-    check("href", u.href());
-    check("origin", u.origin());
-    check("protocol", u.protocol());
-    check("username", u.username());
-    check("password", u.password());
-    check("host", u.host());
-    check("hostname", u.hostname());
-    check("port", u.port());
-    check("pathname", u.pathname());
-    check("search", u.search());
-    check("hash", u.hash());
+    }
     passed += ok;
   }
   return passed;
@@ -175,100 +158,36 @@ int run_host_cases(const json& data, int& total) {
   return passed;
 }
 
-TEST(UrlConformance, UrlTestData) {
-  LOAD_OR_SKIP(data, "urltestdata.json");
-  int total = 0;
-  const int passed = run_url_cases(*data, total);
-  report("urltestdata.json", passed, total);
-}
-
-TEST(UrlConformance, JavascriptOnlyLoneSurrogates) {
-  LOAD_OR_SKIP(data, "urltestdata-javascript-only.json");
-  int total = 0;
-  const int passed = run_url_cases(*data, total);
-  report("urltestdata-javascript-only.json", passed, total);
-}
-
-TEST(UrlConformance, ToAscii) {
-  LOAD_OR_SKIP(data, "toascii.json");
-  int total = 0;
-  const int passed = run_host_cases(*data, total);
-  report("toascii.json", passed, total);
-}
-
-TEST(UrlConformance, IdnaTestV2) {
-  LOAD_OR_SKIP(data, "IdnaTestV2.json");
-  int total = 0;
-  const int passed = run_host_cases(*data, total);
-  report("IdnaTestV2.json", passed, total);
-}
-
 // setters_tests.json: parse href, set one attribute, compare the listed getters.
-TEST(UrlConformance, Setters) {
-  LOAD_OR_SKIP(data, "setters_tests.json");
-  int total = 0, passed = 0;
-  for (const auto& [attribute, cases] : data->items()) {
+int run_setter_cases(const json& data, int& total) {
+  int passed = 0;
+  for (const auto& [attribute, cases] : data.items()) {
     if (attribute == "comment")
       continue;
+    const url::fields::Setter* setter = url::fields::find_setter(attribute);
+    if (setter == nullptr) {
+      ADD_FAILURE() << "unknown attribute " << attribute;
+      continue;
+    }
     for (const json& c : cases) {
       ++total;
       const std::string href = c["href"].get<std::string>();
       const std::string value = c["new_value"].get<std::string>();
       SCOPED_TRACE(attribute + " = " + json(value).dump() + " on " + href);
       std::optional<url::Url> u = url::parse(href);
-      ASSERT_TRUE(u.has_value());
-      if (attribute == "href") {
-        (void)u->set_href(value);
-      } else if (attribute == "protocol") {
-        u->set_protocol(value);
-      } else if (attribute == "username") {
-        u->set_username(value);
-      } else if (attribute == "password") {
-        u->set_password(value);
-      } else if (attribute == "host") {
-        u->set_host(value);
-      } else if (attribute == "hostname") {
-        u->set_hostname(value);
-      } else if (attribute == "port") {
-        u->set_port(value);
-      } else if (attribute == "pathname") {
-        u->set_pathname(value);
-      } else if (attribute == "search") {
-        u->set_search(value);
-      } else if (attribute == "hash") {
-        u->set_hash(value);
-      } else {
-        ADD_FAILURE() << "unknown attribute " << attribute;
+      if (!u) {
+        ADD_FAILURE() << "the starting URL does not parse";
         continue;
       }
+      setter->write(*u, value);
       bool ok = true;
-      for (const auto& [getter, want_json] : c["expected"].items()) {
-        const std::string want = want_json.get<std::string>();
-        std::string got;
-        if (getter == "href") {
-          got = u->href();
-        } else if (getter == "protocol") {
-          got = u->protocol();
-        } else if (getter == "username") {
-          got = u->username();
-        } else if (getter == "password") {
-          got = u->password();
-        } else if (getter == "host") {
-          got = u->host();
-        } else if (getter == "hostname") {
-          got = u->hostname();
-        } else if (getter == "port") {
-          got = u->port();
-        } else if (getter == "pathname") {
-          got = u->pathname();
-        } else if (getter == "search") {
-          got = u->search();
-        } else if (getter == "hash") {
-          got = u->hash();
-        } else {
+      for (const auto& [name, want_json] : c["expected"].items()) {
+        const url::fields::Getter* getter = url::fields::find_getter(name);
+        if (getter == nullptr)
           continue;
-        }
-        EXPECT_EQ(got, want) << getter;
+        const std::string got = getter->read(*u);
+        const std::string want = want_json.get<std::string>();
+        EXPECT_EQ(got, want) << name;
         ok = ok && got == want;
       }
       // The edited URL must still be a fixed point of parsing.
@@ -277,14 +196,14 @@ TEST(UrlConformance, Setters) {
       passed += ok;
     }
   }
-  report("setters_tests.json", passed, total);
+  return passed;
 }
 
-// A UTF-8 document: the query and the fragment carry the UTF-8 percent-encoding.
-TEST(UrlConformance, PercentEncoding) {
-  LOAD_OR_SKIP(data, "percent-encoding.json");
-  int total = 0, passed = 0;
-  for (const json& c : *data) {
+// percent-encoding.json, as in a UTF-8 document: the query and the fragment carry the UTF-8
+// percent-encoding.
+int run_percent_encoding_cases(const json& data, int& total) {
+  int passed = 0;
+  for (const json& c : data) {
     if (!c.is_object())
       continue;
     ++total;
@@ -292,12 +211,57 @@ TEST(UrlConformance, PercentEncoding) {
     const std::string want = c["output"]["utf-8"].get<std::string>();
     SCOPED_TRACE("input: " + input);
     const std::optional<url::Url> u = url::parse("https://example.com/?" + input + "#" + input);
-    ASSERT_TRUE(u.has_value());
+    if (!u) {
+      ADD_FAILURE() << "failed to parse";
+      continue;
+    }
     EXPECT_EQ(u->search(), "?" + want);
     EXPECT_EQ(u->hash(), "#" + want);
     passed += u->search() == "?" + want && u->hash() == "#" + want;
   }
-  report("percent-encoding.json", passed, total);
+  return passed;
 }
+
+struct DataFile {
+  std::string_view name;
+  std::string_view test_name;  // gtest accepts only letters, digits and '_'
+  int (*run)(const json& data, int& total);
+};
+
+const DataFile DATA_FILES[] = {
+    {"urltestdata.json", "UrlTestData", run_url_cases},
+    {"urltestdata-javascript-only.json", "JavascriptOnlyLoneSurrogates", run_url_cases},
+    {"toascii.json", "ToAscii", run_host_cases},
+    {"IdnaTestV2.json", "IdnaTestV2", run_host_cases},
+    {"setters_tests.json", "Setters", run_setter_cases},
+    {"percent-encoding.json", "PercentEncoding", run_percent_encoding_cases},
+};
+
+// Names the file in test listings instead of dumping the struct's bytes.
+void PrintTo(const DataFile& file, std::ostream* out) {
+  *out << file.name;
+}
+
+class UrlConformance : public testing::TestWithParam<DataFile> {};
+
+// Missing or unreadable data fails: a run without the data must never pass.
+TEST_P(UrlConformance, EveryCasePasses) {
+  const DataFile& file = GetParam();
+  const std::filesystem::path path = std::filesystem::path(VESKARO_URL_TESTDATA) / file.name;
+  const std::optional<json> data = load(path);
+  if (!data)
+    GTEST_FAIL() << "conformance data missing or not JSON: " << path
+                 << " (set VESKARO_SHARED_TESTDATA when configuring)";
+  int total = 0;
+  const int passed = file.run(*data, total);
+  EXPECT_GT(total, 0) << "no cases in " << path;
+  std::printf("[   INFO   ] %s: %d of %d cases pass\n", std::string(file.name).c_str(), passed,
+              total);
+}
+
+INSTANTIATE_TEST_SUITE_P(WebPlatformTests, UrlConformance, testing::ValuesIn(DATA_FILES),
+                         [](const testing::TestParamInfo<DataFile>& param_info) {
+                           return std::string(param_info.param.test_name);
+                         });
 
 }  // namespace

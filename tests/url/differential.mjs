@@ -37,8 +37,9 @@ try {
   ({ URL } = require("whatwg-url"));
   process.emitWarning = emit;
 } catch {
-  console.log("url differential: skipped, whatwg-url is not installed (run npm ci)");
-  process.exit(77);
+  // Without the reference there is no comparison; a run without it must never pass.
+  console.error("url differential: whatwg-url is not installed (run `make deps` or `npm ci`)");
+  process.exit(1);
 }
 
 // ---------------------------------------------------------------- seeded generator

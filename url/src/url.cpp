@@ -105,6 +105,7 @@ class UrlBuilder {
   // out_ refers into url_, so a copy would write into the original.
   UrlBuilder(const UrlBuilder&) = delete;
   UrlBuilder& operator=(const UrlBuilder&) = delete;
+  ~UrlBuilder() = default;
 
   std::optional<Url> run();
 

@@ -12,6 +12,7 @@
 
 #include "text.hpp"
 #include "url/url.hpp"
+#include "url_fields.hpp"
 
 namespace {
 
@@ -147,34 +148,6 @@ struct Request {
   std::string value;
 };
 
-// Runs the named setter; false for an unknown name.
-bool apply_setter(url::Url& u, std::string_view name, std::string_view value) {
-  if (name == "href") {
-    (void)u.set_href(value);  // a failed href setter leaves the URL as it was
-  } else if (name == "protocol") {
-    u.set_protocol(value);
-  } else if (name == "username") {
-    u.set_username(value);
-  } else if (name == "password") {
-    u.set_password(value);
-  } else if (name == "host") {
-    u.set_host(value);
-  } else if (name == "hostname") {
-    u.set_hostname(value);
-  } else if (name == "port") {
-    u.set_port(value);
-  } else if (name == "pathname") {
-    u.set_pathname(value);
-  } else if (name == "search") {
-    u.set_search(value);
-  } else if (name == "hash") {
-    u.set_hash(value);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 std::optional<Request> read_request(std::string_view line) {
   Reader r(line);
   Request req;
@@ -262,24 +235,20 @@ int main() {
       }
       if (base_ok)
         result = url::parse(req->input, base ? &*base : nullptr);
-      if (result && req->setter && !apply_setter(*result, *req->setter, req->value)) {
+      const url::fields::Setter* setter =
+          req->setter ? url::fields::find_setter(*req->setter) : nullptr;
+      if (result && req->setter && setter == nullptr) {
         out = "{\"error\":\"unknown setter\"}";
       } else if (!result) {
         out = "{\"failure\":true}";
       } else {
-        const url::Url& u = *result;
+        if (setter != nullptr)
+          setter->write(*result, req->value);
         out.push_back('{');
-        write_field(out, "href", u.href(), true);
-        write_field(out, "origin", u.origin(), false);
-        write_field(out, "protocol", u.protocol(), false);
-        write_field(out, "username", u.username(), false);
-        write_field(out, "password", u.password(), false);
-        write_field(out, "host", u.host(), false);
-        write_field(out, "hostname", u.hostname(), false);
-        write_field(out, "port", u.port(), false);
-        write_field(out, "pathname", u.pathname(), false);
-        write_field(out, "search", u.search(), false);
-        write_field(out, "hash", u.hash(), false);
+        for (const auto& getter : url::fields::GETTERS) {
+          write_field(out, getter.name, getter.read(*result),
+                      &getter == url::fields::GETTERS.begin());
+        }
         out.push_back('}');
       }
     }

@@ -75,6 +75,8 @@ using SetupHook = std::function<Status(AppHandle)>;
 class Application {
  public:
   explicit Application(std::unique_ptr<detail::Core> core);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
   Application(Application&&) noexcept;
   Application& operator=(Application&&) noexcept;
   ~Application();
@@ -91,7 +93,10 @@ class Application {
 class ApplicationBuilder {
  public:
   ApplicationBuilder();
+  ApplicationBuilder(const ApplicationBuilder&) = delete;
+  ApplicationBuilder& operator=(const ApplicationBuilder&) = delete;
   ApplicationBuilder(ApplicationBuilder&&) noexcept;
+  ApplicationBuilder& operator=(ApplicationBuilder&&) = delete;
   ~ApplicationBuilder();
 
   ApplicationBuilder& add_extension(std::unique_ptr<Extension> extension);

@@ -7,11 +7,11 @@ namespace {
 thread_local std::size_t allocation_count = 0;
 }  // namespace
 
-namespace veskaro::fakes {
+namespace veskaro::test_support {
 std::size_t allocations_on_this_thread() noexcept {
   return allocation_count;
 }
-}  // namespace veskaro::fakes
+}  // namespace veskaro::test_support
 
 // Replacing the global allocation functions covers every allocation of the test binary.
 void* operator new(std::size_t size) {

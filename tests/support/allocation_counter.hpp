@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-namespace veskaro::fakes {
+namespace veskaro::test_support {
 
 std::size_t allocations_on_this_thread() noexcept;
 
-}  // namespace veskaro::fakes
+}  // namespace veskaro::test_support
