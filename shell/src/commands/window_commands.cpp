@@ -61,39 +61,37 @@ Json theme_json(Theme theme) {
 
 // The reads that need nothing but the addressed window. The web view fills its window's client
 // area, so its place within the window is the origin and its size the window's inner size.
-constexpr std::array<std::pair<std::string_view, Json (*)(const NativeWindow&)>, 23> WINDOW_READS =
-    {{
-        {"window:title", [](const NativeWindow& w) -> Json { return w.title(); }},
-        {"window:theme", [](const NativeWindow& w) -> Json { return theme_json(w.theme()); }},
-        {"window:scale_factor", [](const NativeWindow& w) -> Json { return w.scale_factor(); }},
-        {"window:inner_position",
-         [](const NativeWindow& w) -> Json { return position_json(w.inner_position()); }},
-        {"window:outer_position",
-         [](const NativeWindow& w) -> Json { return position_json(w.outer_position()); }},
-        {"window:inner_size",
-         [](const NativeWindow& w) -> Json { return size_json(w.inner_size()); }},
-        {"window:outer_size",
-         [](const NativeWindow& w) -> Json { return size_json(w.outer_size()); }},
-        // Platform identifiers of mobile systems; a desktop window has neither.
-        {"window:activity_name", [](const NativeWindow& /*w*/) -> Json { return nullptr; }},
-        {"window:scene_identifier", [](const NativeWindow& /*w*/) -> Json { return nullptr; }},
-        {"window:is_focused", [](const NativeWindow& w) -> Json { return w.is_focused(); }},
-        {"window:is_visible", [](const NativeWindow& w) -> Json { return w.is_visible(); }},
-        {"window:is_enabled", [](const NativeWindow& w) -> Json { return w.is_enabled(); }},
-        {"window:is_maximized", [](const NativeWindow& w) -> Json { return w.is_maximized(); }},
-        {"window:is_minimized", [](const NativeWindow& w) -> Json { return w.is_minimized(); }},
-        {"window:is_fullscreen", [](const NativeWindow& w) -> Json { return w.is_fullscreen(); }},
-        {"window:is_decorated", [](const NativeWindow& w) -> Json { return w.is_decorated(); }},
-        {"window:is_resizable", [](const NativeWindow& w) -> Json { return w.is_resizable(); }},
-        {"window:is_closable", [](const NativeWindow& w) -> Json { return w.is_closable(); }},
-        {"window:is_maximizable", [](const NativeWindow& w) -> Json { return w.is_maximizable(); }},
-        {"window:is_minimizable", [](const NativeWindow& w) -> Json { return w.is_minimizable(); }},
-        {"window:is_always_on_top",
-         [](const NativeWindow& w) -> Json { return w.is_always_on_top(); }},
-        {"webview:position",
-         [](const NativeWindow& /*w*/) -> Json { return position_json(PhysicalPosition{}); }},
-        {"webview:size", [](const NativeWindow& w) -> Json { return size_json(w.inner_size()); }},
-    }};
+using WindowRead = Json (*)(const NativeWindow&);
+
+constexpr auto WINDOW_READS = std::to_array<std::pair<std::string_view, WindowRead>>({
+    {"window:title", [](const NativeWindow& w) -> Json { return w.title(); }},
+    {"window:theme", [](const NativeWindow& w) -> Json { return theme_json(w.theme()); }},
+    {"window:scale_factor", [](const NativeWindow& w) -> Json { return w.scale_factor(); }},
+    {"window:inner_position",
+     [](const NativeWindow& w) -> Json { return position_json(w.inner_position()); }},
+    {"window:outer_position",
+     [](const NativeWindow& w) -> Json { return position_json(w.outer_position()); }},
+    {"window:inner_size", [](const NativeWindow& w) -> Json { return size_json(w.inner_size()); }},
+    {"window:outer_size", [](const NativeWindow& w) -> Json { return size_json(w.outer_size()); }},
+    // Platform identifiers of mobile systems; a desktop window has neither.
+    {"window:activity_name", [](const NativeWindow& /*w*/) -> Json { return nullptr; }},
+    {"window:scene_identifier", [](const NativeWindow& /*w*/) -> Json { return nullptr; }},
+    {"window:is_focused", [](const NativeWindow& w) -> Json { return w.is_focused(); }},
+    {"window:is_visible", [](const NativeWindow& w) -> Json { return w.is_visible(); }},
+    {"window:is_enabled", [](const NativeWindow& w) -> Json { return w.is_enabled(); }},
+    {"window:is_maximized", [](const NativeWindow& w) -> Json { return w.is_maximized(); }},
+    {"window:is_minimized", [](const NativeWindow& w) -> Json { return w.is_minimized(); }},
+    {"window:is_fullscreen", [](const NativeWindow& w) -> Json { return w.is_fullscreen(); }},
+    {"window:is_decorated", [](const NativeWindow& w) -> Json { return w.is_decorated(); }},
+    {"window:is_resizable", [](const NativeWindow& w) -> Json { return w.is_resizable(); }},
+    {"window:is_closable", [](const NativeWindow& w) -> Json { return w.is_closable(); }},
+    {"window:is_maximizable", [](const NativeWindow& w) -> Json { return w.is_maximizable(); }},
+    {"window:is_minimizable", [](const NativeWindow& w) -> Json { return w.is_minimizable(); }},
+    {"window:is_always_on_top", [](const NativeWindow& w) -> Json { return w.is_always_on_top(); }},
+    {"webview:position",
+     [](const NativeWindow& /*w*/) -> Json { return position_json(PhysicalPosition{}); }},
+    {"webview:size", [](const NativeWindow& w) -> Json { return size_json(w.inner_size()); }},
+});
 
 Result<PhysicalPosition> point_argument(const Arguments& args) {
   constexpr std::int64_t MIN = std::numeric_limits<std::int32_t>::min();

@@ -51,7 +51,6 @@ class WindowCommands {
  private:
   using Handler =
       std::function<Result<nlohmann::json>(std::string_view caller, const Arguments& args)>;
-  using WindowRead = nlohmann::json (*)(const detail::NativeWindow& window);
 
   // The window named by the optional "label" member (the caller's when absent), after
   // refusing every member not in `members`.
