@@ -190,7 +190,8 @@ void Core::handle_window_destroyed(const std::string& label) {
 }
 
 bool Core::is_known_command(std::string_view command) const {
-  return default_commands_.handles(command) || page_commands_.contains(command);
+  return default_commands_.handles(command) || window_commands_.handles(command) ||
+         page_commands_.contains(command);
 }
 
 Result<std::string> Core::handle_page_call(const std::string& label, const PageCall& call) {
@@ -201,6 +202,9 @@ Result<std::string> Core::handle_page_call(const std::string& label, const PageC
   }
   if (default_commands_.handles(call.command)) {
     return default_commands_.call(label, call.command, call.args_json);
+  }
+  if (window_commands_.handles(call.command)) {
+    return window_commands_.call(label, call.command, call.args_json);
   }
   return page_commands_.find(call.command)->second(AppHandle(this), call.args_json);
 }

@@ -10,6 +10,7 @@
 #include "backend.hpp"
 #include "commands/catalogue.hpp"
 #include "commands/core_command_host.hpp"
+#include "commands/window_commands.hpp"
 #include "veskaro/shell/application.hpp"
 
 namespace veskaro::shell::detail {
@@ -57,6 +58,7 @@ class Core {
   // The shell's own page commands; declared after the windows they post to.
   commands::CoreCommandHost command_host_;
   commands::DefaultCommands default_commands_{command_host_};
+  commands::WindowCommands window_commands_{*this};
 };
 
 }  // namespace veskaro::shell::detail

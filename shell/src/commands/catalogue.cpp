@@ -133,9 +133,6 @@ constexpr std::array<std::pair<std::string_view, UserFolder>, 11> USER_FOLDER_NA
     {"temp", UserFolder::temp},
 }};
 
-// Window labels are short; a longer one names no window.
-constexpr std::size_t MAX_LABEL_BYTES = 256;
-
 Result<Json> no_arguments(const Arguments& args, Json value) {
   if (auto only = args.allow_only({}); !only) {
     return only.error();

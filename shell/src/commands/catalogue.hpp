@@ -44,6 +44,9 @@ struct CatalogueEntry {
 [[nodiscard]] std::span<const CatalogueEntry> command_catalogue();
 [[nodiscard]] bool is_catalogued(std::string_view command);
 
+// Window labels are short; a longer one names no window.
+inline constexpr std::size_t MAX_LABEL_BYTES = 256;
+
 // Application events a page can follow with app:listen; the native side sends them.
 inline constexpr std::string_view WINDOW_CREATED_EVENT = "app:window-created";
 inline constexpr std::string_view WINDOW_DESTROYED_EVENT = "app:window-destroyed";
