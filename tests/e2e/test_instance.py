@@ -10,12 +10,13 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
 
 from desktop import Program, poll
-from harness import E2ETestCase
+from harness import HERE, E2ETestCase
 
 IDENTIFIER = "ru.veskaro.desktop"
 STATE_FILE = ".window-state.json"
@@ -161,14 +162,16 @@ class InstanceTestCase(E2ETestCase):
         code = prog.wait_exit(EXIT_TIMEOUT)
         self.assertEqual(code, 0, f"exit status after Alt+F4; stderr:\n{prog.stderr_tail()}")
 
-    def second_start(self, prog: Program, *args, cwd=None):
-        """Runs the program again on `prog`'s home; returns its exit status once it has ended, and
-        fails if any window was created meanwhile."""
+    def second_start(self, prog: Program, *args, cwd=None, startup_id=None):
+        """Runs the program again on `prog`'s home (as a launcher with start-up notification
+        would, given `startup_id`); returns its exit status once it has ended, and fails if any
+        window was created meanwhile."""
         desktop = self.env.desktop
         before = set(client_windows(desktop))
         log = prog.dir / "second-starts.txt"
         with open(log, "ab") as out:
-            second = subprocess.Popen([self.exe, *args], env=prog.env(), stdin=subprocess.DEVNULL, stdout=out,
+            env = {**prog.env(), **({"DESKTOP_STARTUP_ID": startup_id} if startup_id else {})}
+            second = subprocess.Popen([self.exe, *args], env=env, stdin=subprocess.DEVNULL, stdout=out,
                                       stderr=out, cwd=cwd or prog.home, start_new_session=True)
             try:
                 code = second.wait(SECOND_START_TIMEOUT)
@@ -180,11 +183,14 @@ class InstanceTestCase(E2ETestCase):
         self.assertEqual(set(client_windows(desktop)) - before, set(), "windows that appeared with a second start")
         return code
 
-    def other_window(self, name="veskaro-other"):
-        """Another application's window, active and in front."""
+    def other_window(self, name="veskaro-other", typing=False):
+        """Another application's window, active and in front: a plain one, or one that the user
+        has typed in (which the window manager guards against focus stealing)."""
         desktop = self.env.desktop
-        proc = subprocess.Popen(["xmessage", "-name", name, "-geometry", "+700+400", "another application"],
-                                env=desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command = ([sys.executable, str(HERE / "typing_window.py")] if typing else
+                   ["xmessage", "-name", name, "-geometry", "+700+400", "another application"])
+        name = "veskaro-typing" if typing else name
+        proc = subprocess.Popen(command, env=desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (proc.kill(), proc.wait()))
         wid = int(poll(lambda: desktop.xdotool("search", "--onlyvisible", "--classname", name, check=False).split(),
                        20, what="the other application's window")[0])
@@ -232,6 +238,24 @@ class SecondStart(InstanceTestCase):
         self.wait_in_front(prog, "the window behind another one to come to the front")
         self.assertTrue(prog.running())
         self.assertEqual(desktop.visible_windows(prog.pid), [prog.wid], "the running copy has one window")
+
+    def test_launcher_start_comes_in_front_of_a_window_the_user_just_typed_in(self):
+        desktop = self.env.desktop
+        prog = self.start(self.new_program())
+        # The user worked in the program, then went on typing in another application.
+        desktop.activate(prog.wid)
+        desktop.key("shift")
+        typing = self.other_window(typing=True)
+        desktop.activate(typing)
+        desktop.xdotool("type", "--delay", 20, "notes")
+        user_time = int(poll(lambda: re.findall(r"= (\d+)", desktop.x(
+            "xprop", "-id", str(typing), "_NET_WM_USER_TIME")), 10, what="the time of the user's last key")[0])
+        # Then clicked the program's launcher: its start-up id carries the time of that click.
+        startup_id = f"veskaro-e2e-launcher-{prog.pid}_TIME{user_time + 1}"
+        self.assertEqual(self.second_start(prog, startup_id=startup_id), 0, "exit status of the second start")
+        self.wait_in_front(prog, "the window to come in front of the one the user typed in")
+        # The window takes the start's id, which ends the launcher's start-up notification.
+        self.assertIn(f'"{startup_id}"', desktop.x("xprop", "-id", str(prog.wid), "_NET_STARTUP_ID"))
 
     def test_twenty_starts_in_a_row_each_bring_the_window_forward(self):
         desktop = self.env.desktop
