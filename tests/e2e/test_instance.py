@@ -472,8 +472,10 @@ class WindowState(InstanceTestCase):
         desktop.key("alt+F4")
         self.assertEqual(prog.wait_exit(EXIT_TIMEOUT), 0)
         exit_time = time.monotonic() - closed
-        moments = ["as the save's temporary file appears"] + [round(f * exit_time, 3) for f in
-                                                                (0, 0.25, 0.5, 0.7, 0.85, 0.95, 1.1)]
+        # Most of that time is the wait for the exit to be seen, and the save comes early in it:
+        # the moments crowd at the start.
+        moments = (["while it runs", "as the save's temporary file appears"]
+                   + [round(f * exit_time, 3) for f in (0, 0.02, 0.05, 0.1, 0.2, 0.4, 0.8)])
         outcomes = []
         for i, moment in enumerate(moments):
             old, old_text = self.read_state(prog)
@@ -485,12 +487,13 @@ class WindowState(InstanceTestCase):
             self.wait_place(prog, place, size)
             with self.subTest(moment=moment):
                 desktop.activate(prog.wid)
-                desktop.key("alt+F4")
-                if isinstance(moment, str):
+                if moment != "while it runs":
+                    desktop.key("alt+F4")
+                if moment == "as the save's temporary file appears":
                     # Bounded by the program's own exit: it saves just before it ends.
                     while prog.running() and not [p for p in folder.iterdir() if p.name != STATE_FILE]:
                         pass
-                else:
+                elif not isinstance(moment, str):
                     kill_at = time.monotonic() + moment
                     while time.monotonic() < kill_at:
                         pass
@@ -500,14 +503,14 @@ class WindowState(InstanceTestCase):
                 is_new = list(table) == [MAIN] and all(table[MAIN].get(k) == v for k, v in expected_new.items()
                                                       if k not in ("prev_x", "prev_y"))
                 self.assertTrue(text == old_text or is_new,
-                                f"killed {moment} s after Alt+F4: neither the old nor the new file:\n{text}")
+                                f"killed at {moment!r} (s after Alt+F4): neither the old nor the new file:\n{text}")
                 leftovers = sorted(p.name for p in folder.iterdir() if p.name != STATE_FILE)
                 outcomes.append((moment, "new" if is_new else "old", status, leftovers))
                 if leftovers:
                     # A temporary file cut short by the kill: litter, never read back.
                     for name in leftovers:
                         (folder / name).unlink()
-        print(f"\n    kill -9 after Alt+F4 (moment, file, exit status, leftovers): {outcomes}", flush=True)
+        print(f"\n    kill -9 (moment: s after Alt+F4; file; exit status; leftovers): {outcomes}", flush=True)
 
     @staticmethod
     def kill(prog):
