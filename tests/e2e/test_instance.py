@@ -76,6 +76,17 @@ def outer_place(desktop, wid):
     return (x - left, y - top), (w, h)
 
 
+CLIENT_MESSAGE, NET_WM_STATE_TOGGLE, SOURCE_PAGER = 33, 2, 2
+SUBSTRUCTURE_NOTIFY, SUBSTRUCTURE_REDIRECT = 1 << 19, 1 << 20
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                ("pad", ctypes.c_long * 12)]  # XEvent is 24 longs; XSendEvent copies all of it
+
+
 def toggle_maximize(desktop, wid):
     """Asks openbox to maximize or restore the window, as its title-bar button or a pager does
     (a _NET_WM_STATE client message to the root window); this xdotool has no such command."""
@@ -101,17 +112,6 @@ def toggle_maximize(desktop, wid):
                         SUBSTRUCTURE_REDIRECT | SUBSTRUCTURE_NOTIFY, ctypes.byref(event))
     finally:
         xlib.XCloseDisplay(display)  # flushes the request
-
-
-CLIENT_MESSAGE, NET_WM_STATE_TOGGLE, SOURCE_PAGER = 33, 2, 2
-SUBSTRUCTURE_NOTIFY, SUBSTRUCTURE_REDIRECT = 1 << 19, 1 << 20
-
-
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
-                ("pad", ctypes.c_long * 12)]  # XEvent is 24 longs; XSendEvent copies all of it
 
 
 # ---- the program, started more than once on one home ------------------------------------------------
