@@ -56,7 +56,14 @@ class XMapWatcher:
         (_NET_ACTIVE_WINDOW among them)."""
         number = display.lstrip(":").split(".")[0]
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect(f"/tmp/.X11-unix/X{number}")
+        # The abstract name first, as Xlib does: it belongs to this network namespace, while
+        # /tmp/.X11-unix is shared with other sandboxes, whose X servers may take the same number.
+        try:
+            self.sock.connect(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            self.sock.close()
+            self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.sock.connect(f"/tmp/.X11-unix/X{number}")
         self.sock.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
         head = self._read(8)
         if head[0] != 1:
@@ -136,11 +143,14 @@ class XMapWatcher:
                     raise AssertionError(f"no window became viewable within {timeout} s")
                 self._cond.wait(left)
 
-    def top_level_windows_created(self, since, until):
-        """Managed (not override-redirect) top-level windows created in [since, until]."""
+    def top_level_windows_shown(self, since, until):
+        """Top-level windows (not override-redirect) created in [since, until] and mapped by now.
+        Windows that are created and never mapped (the web process makes some for drawing) are
+        not counted."""
         with self._cond:
-            return [w for t, kind, w, parent in self.log
-                    if kind == "create" and parent == self.root and since <= t <= until]
+            created = {w for t, kind, w, parent in self.log
+                       if kind == "create" and parent == self.root and since <= t <= until}
+            return sorted({w for _, kind, w, _ in self.log if kind == "map" and w in created})
 
     def last_root_property_change(self, atom, since):
         """When the root window's property `atom` last changed after `since`, or None."""
@@ -290,7 +300,7 @@ def second_start(desktop, watcher, prog, wid, active_atom, from_state) -> dict:
     t_active = watcher.last_root_property_change(active_atom, t0)
     return {"from": from_state, "exit_status": code, "popen_ms": (t_exec - t0) * 1000,
             "exit_ms": (t_exit - t0) * 1000, "active_ms": (t_active - t0) * 1000,
-            "windows_created": len(watcher.top_level_windows_created(t0, t_exit))}
+            "windows_shown": len(watcher.top_level_windows_shown(t0, t_exit))}
 
 
 def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
@@ -405,13 +415,13 @@ def main():
         runs = [r for r in samples["second"] if r["from"] == from_state]
         out["summary"][f"second_from_{from_state}"] = {
             "exit_status_nonzero": sum(1 for r in runs if r["exit_status"] != 0),
-            "windows_created": sum(r["windows_created"] for r in runs)}
+            "windows_shown": sum(r["windows_shown"] for r in runs)}
         for key, label in second_metrics:
             s = summary([r[key] for r in runs])
             out["summary"][f"second_from_{from_state}"][key] = s
             print(f"  second, from {from_state:9} {label:38} {s['median']:8.1f} [{s['min']:.1f} .. {s['max']:.1f}] ms")
         print(f"  second, from {from_state:9} non-zero exits: {out['summary'][f'second_from_{from_state}']['exit_status_nonzero']},"
-              f" windows created: {out['summary'][f'second_from_{from_state}']['windows_created']}")
+              f" windows shown: {out['summary'][f'second_from_{from_state}']['windows_shown']}")
     if args.json:
         Path(args.json).write_text(json.dumps(out, indent=1) + "\n")
         print(f"results: {args.json}")

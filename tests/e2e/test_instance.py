@@ -18,6 +18,9 @@ from pathlib import Path
 from desktop import Program, poll
 from harness import HERE, E2ETestCase
 
+sys.path.insert(0, str(HERE.parents[1] / "bench" / "startup"))
+from startup_bench import XMapWatcher  # noqa: E402  (the X event reader the start-up bench uses)
+
 IDENTIFIER = "ru.veskaro.desktop"
 STATE_FILE = ".window-state.json"
 SOCKET_FILE = "instance.sock"
@@ -133,6 +136,22 @@ def saved_text(table) -> str:
     return json.dumps(table, indent=2)
 
 
+_watcher = None
+
+
+def window_creations():
+    """Hears every top-level window the X server creates and maps, as it happens."""
+    global _watcher
+    if _watcher is None:
+        _watcher = XMapWatcher(E2ETestCase.env.desktop.display)
+    return _watcher
+
+
+def tearDownModule():
+    if _watcher is not None:
+        _watcher.close()
+
+
 class InstanceTestCase(E2ETestCase):
     def new_program(self, home="blank.html") -> Program:
         """A home and XDG folders of this test's own: no other test's copy or state file is seen."""
@@ -166,9 +185,10 @@ class InstanceTestCase(E2ETestCase):
         """Runs the program again on `prog`'s home (as a launcher with start-up notification
         would, given `startup_id`); returns its exit status once it has ended, and fails if any
         window was created meanwhile."""
-        desktop = self.env.desktop
+        desktop, creations = self.env.desktop, window_creations()
         before = set(client_windows(desktop))
         log = prog.dir / "second-starts.txt"
+        started = time.monotonic()
         with open(log, "ab") as out:
             env = {**prog.env(), **({"DESKTOP_STARTUP_ID": startup_id} if startup_id else {})}
             second = subprocess.Popen([self.exe, *args], env=env, stdin=subprocess.DEVNULL, stdout=out,
@@ -179,6 +199,9 @@ class InstanceTestCase(E2ETestCase):
                 second.kill()
                 second.wait()
                 self.fail(f"a second start was still running after {SECOND_START_TIMEOUT} s")
+        # Also one shown and gone again before the exit, which the window lists no longer have.
+        self.assertEqual(creations.top_level_windows_shown(started, time.monotonic()), [],
+                         "top-level windows created and mapped while the second start ran")
         self.assertEqual(desktop.visible_windows(second.pid), [], "windows of the second start")
         self.assertEqual(set(client_windows(desktop)) - before, set(), "windows that appeared with a second start")
         return code
@@ -231,7 +254,10 @@ class SecondStart(InstanceTestCase):
         self.assertEqual(self.second_start(prog), 0, "exit status of the second start")
         self.wait_in_front(prog, "the minimized window to come back to the front")
 
+        before_other = time.monotonic()
         other = self.other_window()
+        # The window watcher the second starts are checked with does hear a new window.
+        self.assertIn(other, window_creations().top_level_windows_shown(before_other, time.monotonic()))
         desktop.activate(other)
         self.assertEqual(client_windows(desktop)[-1], other, "the other window is in front")
         self.assertEqual(self.second_start(prog), 0, "exit status of the second start")
