@@ -20,13 +20,11 @@ import datetime
 import json
 import os
 import platform
-import shutil
 import socket
 import statistics
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 from pathlib import Path
@@ -308,8 +306,6 @@ def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
     active_atom = atom_id(desktop, "_NET_ACTIVE_WINDOW")
     site.configure(home=HOME_PAGE)
     prog = Program(exe, desktop, work / "second-start")
-    # The deep sandbox folder would make the guard's socket path too long (107 bytes at most).
-    prog.xdg["XDG_RUNTIME_DIR"] = Path(tempfile.mkdtemp(prefix="vk-rt-"))
     other = subprocess.Popen(["xmessage", "-name", "veskaro-bench-other", "-geometry", "+700+400", "other"],
                              env=desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     results = []
@@ -336,7 +332,6 @@ def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
         other.kill()
         other.wait()
         prog.stop()
-        shutil.rmtree(prog.xdg["XDG_RUNTIME_DIR"], ignore_errors=True)
     return results
 
 

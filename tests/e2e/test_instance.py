@@ -158,11 +158,6 @@ class InstanceTestCase(E2ETestCase):
         self.env.site.configure(home=home)
         prog = Program(self.exe, self.env.desktop, self.env.artifacts / "runs" / self.id().split(".", 1)[1])
         self.addCleanup(prog.stop)
-        # A socket's path has room for 107 bytes, and the artifacts folder is deep; a runtime folder
-        # is short where a session provides one (/run/user/<uid>).
-        runtime = Path(tempfile.mkdtemp(prefix="vk-rt-"))
-        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
-        prog.xdg["XDG_RUNTIME_DIR"] = runtime
         return prog
 
     def start(self, prog: Program, wait_page=False):
@@ -326,7 +321,13 @@ class ForeignPeer(InstanceTestCase):
         desktop = self.env.desktop
         if os.geteuid() != 0:
             self.skipTest("needs root to act as another user")
-        prog = self.start(self.new_program())
+        prog = self.new_program()
+        # A runtime folder right in /tmp, so that three changes of mode below can let another user
+        # all the way to the socket.
+        runtime = Path(tempfile.mkdtemp(prefix="veskaro-rt-"))
+        self.addCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        prog.xdg["XDG_RUNTIME_DIR"] = runtime
+        self.start(prog)
         folder = instance_folder(prog)
         sock = folder / SOCKET_FILE
         poll(sock.exists, 10, what="the running copy's socket")
@@ -337,7 +338,6 @@ class ForeignPeer(InstanceTestCase):
         self.assertEqual(foreign_handoff(sock), "blocked: PermissionError")
 
         # Open the way, as a careless set-up might, so that the peer's uid is all that stops it.
-        runtime = prog.xdg["XDG_RUNTIME_DIR"]
         for path, mode in [(runtime, 0o711), (folder, 0o711), (sock, 0o666)]:
             original = path.stat().st_mode & 0o777
             path.chmod(mode)
