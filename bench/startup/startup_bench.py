@@ -1,7 +1,7 @@
 """Start-up benchmark of the real program, in the e2e sandbox (see README.md here).
 
   tests/e2e/sandbox.sh -- /usr/bin/python3 bench/startup/startup_bench.py --exe build/linux/veskaro-desktop \
-      [--runs 10] [--warmup 1] [--settle 1.0] [--json FILE] [--workdir DIR]
+      [--runs 10] [--warmup 1] [--settle 1.0] [--second-starts 20] [--json FILE] [--workdir DIR]
 
 Each run starts the program on a fresh profile ("cold") and then once more on the profile that run
 left behind ("warm"), and measures, from the moment just before the program is started:
@@ -9,6 +9,10 @@ left behind ("warm"), and measures, from the moment just before the program is s
   load  the home page's load event (the page's own clock: timeOrigin + loadEventStart),
   pss   the memory of the program and every process it started, `settle` seconds after the load
         event was reported (Pss from /proc/<pid>/smaps_rollup, summed).
+Then, while one copy runs, it starts the program again `second-starts` times with that copy's window
+minimized and as many times with it behind another window, and measures from just before each start:
+  exit    the second process's exit (it hands off to the running copy),
+  active  the running copy's window becoming active (_NET_ACTIVE_WINDOW on the root, as it changes).
 """
 
 import argparse
@@ -42,12 +46,22 @@ class XMapWatcher:
     CW_EVENT_MASK = 1 << 11
     STRUCTURE_NOTIFY = 1 << 17
     SUBSTRUCTURE_NOTIFY = 1 << 19
-    CREATE_NOTIFY, MAP_NOTIFY, REPARENT_NOTIFY = 16, 19, 21
+    PROPERTY_CHANGE = 1 << 22
+    CREATE_NOTIFY, MAP_NOTIFY, REPARENT_NOTIFY, PROPERTY_NOTIFY = 16, 19, 21, 28
 
-    def __init__(self, display: str):
+    def __init__(self, display: str, root_properties=False):
+        """root_properties: also timestamp changes of the root window's properties
+        (_NET_ACTIVE_WINDOW among them)."""
         number = display.lstrip(":").split(".")[0]
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect(f"/tmp/.X11-unix/X{number}")
+        # The abstract name first, as Xlib does: it belongs to this network namespace, while
+        # /tmp/.X11-unix is shared with other sandboxes, whose X servers may take the same number.
+        try:
+            self.sock.connect(f"\0/tmp/.X11-unix/X{number}")
+        except OSError:
+            self.sock.close()
+            self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.sock.connect(f"/tmp/.X11-unix/X{number}")
         self.sock.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
         head = self._read(8)
         if head[0] != 1:
@@ -59,7 +73,7 @@ class XMapWatcher:
         self.root, = struct.unpack_from("<I", setup, screens_at)
         self._cond = threading.Condition()
         self.log = []  # (monotonic s, event, window, other window: parent for create/reparent)
-        self._select(self.root, self.SUBSTRUCTURE_NOTIFY)
+        self._select(self.root, self.SUBSTRUCTURE_NOTIFY | (self.PROPERTY_CHANGE if root_properties else 0))
         threading.Thread(target=self._pump, name="x-events", daemon=True).start()
 
     def _read(self, n):
@@ -93,6 +107,9 @@ class XMapWatcher:
                 elif code == self.REPARENT_NOTIFY:
                     window, parent = struct.unpack_from("<II", packet, 8)
                     entry = (now, "reparent", window, parent)
+                elif code == self.PROPERTY_NOTIFY:
+                    window, atom = struct.unpack_from("<II", packet, 4)
+                    entry = (now, "property", window, atom)
                 else:
                     continue  # errors (a window gone before we selected on it) and other notices
                 with self._cond:
@@ -123,6 +140,22 @@ class XMapWatcher:
                 if left <= 0:
                     raise AssertionError(f"no window became viewable within {timeout} s")
                 self._cond.wait(left)
+
+    def top_level_windows_shown(self, since, until):
+        """Top-level windows (not override-redirect) created in [since, until] and mapped by now.
+        Windows that are created and never mapped (the web process makes some for drawing) are
+        not counted."""
+        with self._cond:
+            created = {w for t, kind, w, parent in self.log
+                       if kind == "create" and parent == self.root and since <= t <= until}
+            return sorted({w for _, kind, w, _ in self.log if kind == "map" and w in created})
+
+    def last_root_property_change(self, atom, since):
+        """When the root window's property `atom` last changed after `since`, or None."""
+        with self._cond:
+            times = [t for t, kind, w, a in self.log if kind == "property" and w == self.root and a == atom
+                     and t >= since]
+        return times[-1] if times else None
 
     def close(self):
         self.sock.close()
@@ -235,6 +268,73 @@ def one_run(desktop, site, clock, watcher, prog, settle) -> dict:
     }
 
 
+def atom_id(desktop: Desktop, name: str) -> int:
+    """The X server's number for an atom that already exists (openbox interns the EWMH ones)."""
+    out = desktop.x("xlsatoms", "-name", name).split()
+    if len(out) != 2 or out[1] != name:
+        raise RuntimeError(f"no atom {name}: {out}")
+    return int(out[0])
+
+
+def active_window(desktop: Desktop):
+    out = desktop.x("xprop", "-root", "_NET_ACTIVE_WINDOW", check=False)
+    return int(out.split("#", 1)[1].split(",")[0].strip(), 16) if "#" in out else None
+
+
+def second_start(desktop, watcher, prog, wid, active_atom, from_state) -> dict:
+    """One more start of the program while `prog` runs; `from_state` is how the running copy's
+    window is left first: "minimized", or "behind" another window (which the caller made active)."""
+    if active_window(desktop) == wid:
+        raise AssertionError("the window must not be active before a second start")
+    t0 = time.monotonic()
+    second = subprocess.Popen([prog.exe], env=prog.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, cwd=prog.home, start_new_session=True)
+    t_exec = time.monotonic()
+    code = second.wait(30)
+    t_exit = time.monotonic()
+    # The window becomes active once the running copy has acted on the hand-off; the property
+    # change's own event gives the moment.
+    poll(lambda: active_window(desktop) == wid, 10, 0.01, "the running copy's window to become active")
+    t_active = watcher.last_root_property_change(active_atom, t0)
+    return {"from": from_state, "exit_status": code, "popen_ms": (t_exec - t0) * 1000,
+            "exit_ms": (t_exit - t0) * 1000, "active_ms": (t_active - t0) * 1000,
+            "windows_shown": len(watcher.top_level_windows_shown(t0, t_exit))}
+
+
+def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
+    """`runs` second starts with the window minimized, then `runs` with it behind another window."""
+    active_atom = atom_id(desktop, "_NET_ACTIVE_WINDOW")
+    site.configure(home=HOME_PAGE)
+    prog = Program(exe, desktop, work / "second-start")
+    other = subprocess.Popen(["xmessage", "-name", "veskaro-bench-other", "-geometry", "+700+400", "other"],
+                             env=desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    results = []
+    try:
+        since = site.mark()
+        prog.start()
+        wid = prog.window()
+        site.wait_report("startup", since, 60)  # the running copy is fully up before the series
+        other_wid = int(poll(lambda: desktop.xdotool("search", "--onlyvisible", "--classname",
+                                                     "veskaro-bench-other", check=False).split(), 20,
+                             what="the other window")[0])
+        for from_state in ("minimized", "behind"):
+            for i in range(runs):
+                if from_state == "minimized":
+                    desktop.xdotool("windowminimize", "--sync", wid)
+                    poll(lambda: active_window(desktop) != wid, 10, 0.01, "the window to lose the focus")
+                else:
+                    desktop.activate(other_wid)
+                result = second_start(desktop, watcher, prog, wid, active_atom, from_state)
+                results.append(result)
+                print(f"second start {i + 1}/{runs} from {from_state}: exit {result['exit_ms']:.1f} ms, "
+                      f"window active {result['active_ms']:.1f} ms", flush=True)
+    finally:
+        other.kill()
+        other.wait()
+        prog.stop()
+    return results
+
+
 def summary(values):
     return {"median": statistics.median(values), "min": min(values), "max": max(values), "n": len(values)}
 
@@ -247,6 +347,8 @@ def main():
     parser.add_argument("--settle", type=float, default=1.0, help="seconds after the load report before memory")
     parser.add_argument("--json", help="write the results here")
     parser.add_argument("--workdir", help="program homes and logs (default: a folder in the sandbox)")
+    parser.add_argument("--second-starts", type=int, default=20,
+                        help="second starts from minimized and as many from behind another window (default 20)")
     args = parser.parse_args()
     if "E2E_SANDBOX_DIR" not in os.environ:
         raise SystemExit("run this through tests/e2e/sandbox.sh (see bench/startup/README.md)")
@@ -258,8 +360,8 @@ def main():
     desktop = Desktop(work / "desktop").start()
     site = FixtureSite(os.environ["E2E_LEAF_CERT"], os.environ["E2E_LEAF_KEY"]).start()
     site.configure(home=HOME_PAGE)
-    clock, watcher = SiteClock(site), XMapWatcher(desktop.display)
-    samples = {"cold": [], "warm": []}
+    clock, watcher = SiteClock(site), XMapWatcher(desktop.display, root_properties=True)
+    samples = {"cold": [], "warm": [], "second": []}
     load_before = os.getloadavg()
     try:
         for i in range(args.warmup):
@@ -271,6 +373,8 @@ def main():
                 samples[profile].append(result)
                 print(f"run {i + 1}/{args.runs} {profile}: window {result['map_ms']:.0f} ms, "
                       f"load {result['load_ms']:.0f} ms, PSS {result['pss_kb'] / 1024:.1f} MiB", flush=True)
+        if args.second_starts:
+            samples["second"] = second_start_series(desktop, site, watcher, exe, work, args.second_starts)
     finally:
         watcher.close()
         site.stop()
@@ -287,18 +391,32 @@ def main():
         "date": datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds"),
         "machine": {"cpus": os.cpu_count(), "kernel": platform.release(),
                     "cpu": _cpu_model(), "webkitgtk": _pkg_version("webkit2gtk-4.1")},
-        "conditions": {"runs": args.runs, "warmup": args.warmup, "settle_s": args.settle, "home": HOME_PAGE,
+        "conditions": {"runs": args.runs, "second_starts": args.second_starts, "warmup": args.warmup, "settle_s": args.settle, "home": HOME_PAGE,
                        "display": "Xvfb 1920x1080x24 + openbox", "exe": str(exe),
                        "loadavg_before": load_before, "loadavg_after": os.getloadavg()},
         "summary": {}, "runs": samples,
     }
+    second_metrics = [("exit_ms", "exec -> exit of the second start"),
+                      ("active_ms", "exec -> running copy's window active"),
+                      ("popen_ms", "exec -> Popen returned")]
     print(f"\n{args.runs} runs each; median [min .. max]")
-    for profile in ("cold", "warm"):
+    for profile in ("cold", "warm") if args.runs else ():
         out["summary"][profile] = {}
         for key, label, unit, scale in metrics:
             s = summary([r[key] * scale for r in samples[profile]])
             out["summary"][profile][key] = s
             print(f"  {profile:4}  {label:50} {s['median']:8.1f} [{s['min']:.1f} .. {s['max']:.1f}] {unit}")
+    for from_state in ("minimized", "behind") if args.second_starts else ():
+        runs = [r for r in samples["second"] if r["from"] == from_state]
+        out["summary"][f"second_from_{from_state}"] = {
+            "exit_status_nonzero": sum(1 for r in runs if r["exit_status"] != 0),
+            "windows_shown": sum(r["windows_shown"] for r in runs)}
+        for key, label in second_metrics:
+            s = summary([r[key] for r in runs])
+            out["summary"][f"second_from_{from_state}"][key] = s
+            print(f"  second, from {from_state:9} {label:38} {s['median']:8.1f} [{s['min']:.1f} .. {s['max']:.1f}] ms")
+        print(f"  second, from {from_state:9} non-zero exits: {out['summary'][f'second_from_{from_state}']['exit_status_nonzero']},"
+              f" windows shown: {out['summary'][f'second_from_{from_state}']['windows_shown']}")
     if args.json:
         Path(args.json).write_text(json.dumps(out, indent=1) + "\n")
         print(f"results: {args.json}")

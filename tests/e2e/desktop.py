@@ -6,6 +6,7 @@ Program: one run of the executable with a fresh home, a URL handler that records
 to open, stderr in a file, and a view of its process tree.
 """
 
+import hashlib
 import os
 import re
 import shutil
@@ -210,9 +211,12 @@ class Program:
         if d.exists():
             shutil.rmtree(d)
         self.home = d / "home"
+        runtime = _runtime_dir(d)
+        if runtime.exists():
+            shutil.rmtree(runtime)
         self.xdg = {"XDG_CONFIG_HOME": d / "config", "XDG_DATA_HOME": d / "data",
                     "XDG_CACHE_HOME": d / "cache", "XDG_STATE_HOME": d / "state",
-                    "XDG_RUNTIME_DIR": d / "runtime"}
+                    "XDG_RUNTIME_DIR": runtime}
         for path in [self.home, d / "empty", *self.xdg.values()]:
             path.mkdir(parents=True, mode=0o700)
         self.downloads = self.home / DOWNLOAD_DIR_NAME
@@ -363,6 +367,16 @@ class Program:
                 if marker in env and stat and stat[0] != "Z":
                     alive[int(entry)] = _cmdline(int(entry))
         return alive
+
+
+def _runtime_dir(rundir: Path) -> Path:
+    """The run's runtime folder. The single-instance socket lives in it, and a socket's path holds
+    at most 107 bytes, so it goes in the sandbox's short folder (as a session's /run/user/<uid>
+    is short) rather than in the deep artifacts folder; the name stays the same for one run folder."""
+    sandbox = os.environ.get("E2E_SANDBOX_DIR")
+    if not sandbox:
+        return rundir / "runtime"
+    return Path(sandbox) / "runtime" / hashlib.sha1(str(rundir.resolve()).encode()).hexdigest()[:12]
 
 
 def _stat(pid):

@@ -1,7 +1,7 @@
 """Runs the e2e tests inside the sandbox (started through sandbox.sh; see README.md here).
 
   run_tests.py --exe PATH --app-version VERSION --app-identifier ID [--mock-capture-exe PATH]
-               [--shell-exe PATH] [--suite program|links|pages|shell|all] [--artifacts DIR] [-k PATTERN]
+               [--shell-exe PATH] [--suite program|links|pages|shell|instance|all] [--artifacts DIR] [-k PATTERN]
 
 The version and identifier are the ones in config/identity.hpp; CTest passes them as CMake read them.
 
@@ -20,7 +20,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 
 SUITES = {"program": ["test_program"], "links": ["test_links"], "pages": ["test_pages"],
-          "shell": ["test_shell"]}
+          "shell": ["test_shell"], "instance": ["test_instance"]}
 
 
 class Result(unittest.TextTestResult):

@@ -256,7 +256,9 @@ Status GtkNativeWindow::unminimize() {
   return act_if_alive(alive(), [&] { gtk_window_deiconify(window_); });
 }
 Status GtkNativeWindow::set_focus() {
-  return act_if_alive(alive(), [&] { gtk_window_present(window_); });
+  // With the token of the start that asked for it, which also ends that start's notification,
+  // or else a current server time: a stale one lets focus-stealing prevention refuse.
+  return act_if_alive(alive(), [&] { present_window(window_); });
 }
 Status GtkNativeWindow::maximize() {
   return act_if_alive(alive(), [&] { gtk_window_maximize(window_); });
