@@ -15,6 +15,9 @@ namespace veskaro::shell::gtk {
 namespace {
 
 constexpr const char* kWindowKey = "veskaro-native-window";
+// Window managers send a maximize's move before the state change that explains it; geometry
+// is reported once the two have had time to arrive together.
+constexpr guint kGeometrySettleMs = 50;
 constexpr double kChannelMax = 255.0;
 
 GdkRGBA to_gdk(Colour colour) {
@@ -57,6 +60,9 @@ GtkNativeWindow::GtkNativeWindow(std::string label, detail::WindowObserver obser
     : label_(std::move(label)), observer_(std::move(observer)) {}
 
 GtkNativeWindow::~GtkNativeWindow() {
+  if (settle_source_ != 0) {
+    g_source_remove(settle_source_);
+  }
   if (window_ != nullptr) {
     remove_page_channel(webkit_web_view_get_user_content_manager(view_), &page_calls_);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -176,6 +182,8 @@ int GtkNativeWindow::scale() const noexcept {
 
 gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
+  // Whoever looks at the window on its way out sees every move it made.
+  self->report_settled_geometry();
   const bool allow =
       !self->observer_.on_close_requested || self->observer_.on_close_requested(self->label_);
   return allow ? FALSE : TRUE;
@@ -183,6 +191,7 @@ gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
+  self->report_settled_geometry();
   remove_page_channel(webkit_web_view_get_user_content_manager(self->view_), &self->page_calls_);
   g_object_set_data(G_OBJECT(self->view_), kWindowKey, nullptr);
   g_signal_handlers_disconnect_by_data(self->view_, self);
@@ -196,17 +205,45 @@ void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
 
 gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
-  const auto size = self->inner_size();
-  const auto position = self->outer_position();
-  if (self->last_size_ != size) {
-    self->last_size_ = size;
-    self->observer_.on_event(self->label_, WindowResized{size});
-  }
-  if (self->last_position_ != position) {
-    self->last_position_ = position;
-    self->observer_.on_event(self->label_, WindowMoved{position});
+  self->unsettled_geometry_.push_back({self->inner_size(), self->outer_position()});
+  if (self->settle_source_ == 0) {
+    self->settle_source_ = g_timeout_add(kGeometrySettleMs, on_geometry_settled, self);
   }
   return FALSE;
+}
+
+gboolean GtkNativeWindow::on_geometry_settled(gpointer data) {
+  auto* self = static_cast<GtkNativeWindow*>(data);
+  self->settle_source_ = 0;
+  self->report_settled_geometry();
+  return G_SOURCE_REMOVE;
+}
+
+// Each configure is reported in order. When the window is maximized by now, one whose size is
+// not the maximized size came before the maximize, and is reported as the normal window's.
+void GtkNativeWindow::report_settled_geometry() {
+  if (settle_source_ != 0) {
+    g_source_remove(settle_source_);
+    settle_source_ = 0;
+  }
+  auto pending = std::exchange(unsettled_geometry_, {});
+  if (!alive()) {
+    return;
+  }
+  const bool maximized_now = gtk_window_is_maximized(window_) != FALSE;
+  const auto size_now = inner_size();
+  for (const auto& geometry : pending) {
+    reporting_normal_geometry_ = maximized_now && geometry.size != size_now;
+    if (last_size_ != geometry.size) {
+      last_size_ = geometry.size;
+      observer_.on_event(label_, WindowResized{geometry.size});
+    }
+    if (last_position_ != geometry.position) {
+      last_position_ = geometry.position;
+      observer_.on_event(label_, WindowMoved{geometry.position});
+    }
+  }
+  reporting_normal_geometry_ = false;
 }
 
 gboolean GtkNativeWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -322,7 +359,7 @@ double GtkNativeWindow::scale_factor() const {
   return alive() ? scale() : 1.0;
 }
 bool GtkNativeWindow::is_maximized() const {
-  return alive() && gtk_window_is_maximized(window_) != FALSE;
+  return alive() && !reporting_normal_geometry_ && gtk_window_is_maximized(window_) != FALSE;
 }
 bool GtkNativeWindow::is_minimized() const {
   return alive() && (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;

@@ -87,6 +87,9 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_window_state(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
+  // Geometry is reported once it settles (see gtk_window.cpp).
+  void report_settled_geometry();
+  static gboolean on_geometry_settled(gpointer self);
   static gboolean on_focus_change(GtkWidget* widget, GdkEventFocus* event, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   // Zoom shortcuts (gtk_zoom.cpp).
@@ -111,6 +114,15 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   GdkWindowState state_ = GdkWindowState(0);
   std::optional<PhysicalSize> last_size_;
   std::optional<PhysicalPosition> last_position_;
+  struct Geometry {
+    PhysicalSize size;
+    PhysicalPosition position;
+  };
+  // Configures seen since the last report, in order, and the timer that reports them.
+  std::vector<Geometry> unsettled_geometry_;
+  guint settle_source_ = 0;
+  // While a configure from before a maximize is reported, the window reads as not maximized.
+  bool reporting_normal_geometry_ = false;
   NewWindowHandler on_new_window_;
   DownloadHandler on_download_;
   std::vector<PermissionHandler> permission_handlers_;

@@ -152,8 +152,10 @@ Json monitor_json(const Monitor* monitor) {
 }
 
 WindowCommands::WindowCommands(detail::Core& core) : core_(core) {
-  for (const auto& [name, read] : WINDOW_READS) {
-    handlers_.emplace(name,
+  // Named members, not a structured binding: clang 14 cannot capture those.
+  for (const auto& entry : WINDOW_READS) {
+    const auto read = entry.second;
+    handlers_.emplace(entry.first,
                       [this, read](std::string_view caller, const Arguments& args) -> Result<Json> {
                         auto window = addressed_window(caller, args);
                         if (!window) {
