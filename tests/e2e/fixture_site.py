@@ -241,8 +241,8 @@ class _Handler(BaseHTTPRequestHandler):
 
     def _slow_download(self, name, query, scheme, host, path):
         """slow_download_body(SLOW_DOWNLOAD_SIZE), sent up to each percentage in `holds` (for example
-        "25,60"), where it logs "held" and waits for release_download(); `length=unknown` leaves out
-        the size, so the end of the connection ends the file."""
+        "25,60"), where it logs "held" and waits for release_download(); `length=unknown` sends it
+        chunked, without its size, as servers stream what they make on the fly."""
         holds = [int(h) for h in query.get("holds", "").split(",") if h]
         known = query.get("length") != "unknown"
         body = slow_download_body(SLOW_DOWNLOAD_SIZE)
@@ -253,20 +253,21 @@ class _Handler(BaseHTTPRequestHandler):
         if known:
             self.send_header("Content-Length", str(len(body)))
         else:
-            self.send_header("Connection", "close")
-            self.close_connection = True
+            self.send_header("Transfer-Encoding", "chunked")
         self.end_headers()
         sent = 0
         for hold in holds + [100]:
             stop = len(body) * hold // 100
             while sent < stop:
                 chunk = body[sent:min(stop, sent + SLOW_DOWNLOAD_CHUNK)]
-                self.wfile.write(chunk)
+                self.wfile.write(chunk if known else b"%x\r\n%s\r\n" % (len(chunk), chunk))
                 sent += len(chunk)
             self.wfile.flush()
             if hold < 100:
                 self.site._add("held", scheme, host, path, {"at": str(hold)})
                 self.site._download_steps.acquire(timeout=120)
+        if not known:
+            self.wfile.write(b"0\r\n\r\n")
 
     def _broken_download(self, name, scheme, host, path):
         """Promises a large file, sends a little of it, then drops the connection."""

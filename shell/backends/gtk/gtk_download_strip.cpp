@@ -19,8 +19,10 @@ constexpr double kPulseStep = 0.08;
 constexpr const char* kStripCss =
     "progressbar { background-color: rgba(5, 5, 10, 0.85); color: #d8d8e0; font-size: 9pt;"
     "  padding: 1px 8px 2px 8px; }"
-    "progressbar trough { min-height: 4px; background-color: #262633; border: none; }"
-    "progressbar progress { min-height: 4px; background-color: #3d8fe0; border: none; }";
+    "progressbar trough { min-height: 4px; background-color: #262633; background-image: none;"
+    "  border: none; box-shadow: none; }"
+    "progressbar progress { min-height: 4px; background-color: #3d8fe0; background-image: none;"
+    "  border: none; border-radius: 0; box-shadow: none; }";
 
 class DownloadStrip {
  public:
