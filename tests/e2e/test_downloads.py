@@ -116,14 +116,15 @@ class Downloads(E2ETestCase):
         self.assertEqual(again[0]["uris"], calls[0]["uris"])
 
     def test_unknown_size_moves_the_strip(self):
+        notices_before = len(self.notices())
         since = self.start("unknown")
         self.held(since, 1)
         first = self.wait_fill(lambda f: True, "the strip")
         self.assertLess(first[1], self.width * 0.5, "a moving block, not a fill")
-        self.env.site.release_download()
-        self.held(since, 2)
-        self.wait_fill(lambda f: f[0] != first[0], "the block to move as data arrives")
-        self.env.site.release_download()
+        self.wait_fill(lambda f: f[0] != first[0], "the block to move while the size is unknown")
+        self.env.site.release_download(2)
+        notice = self.wait_notice(notices_before, "a notification about the finished download")
+        self.assertEqual((notice["summary"], notice["body"]), (FINISHED, "veskaro-stream.bin"))
         self.wait_no_strip()
 
     def test_failed_download_says_so_with_the_reason(self):

@@ -13,8 +13,12 @@ namespace veskaro::shell::gtk {
 namespace {
 
 constexpr const char* kStripKey = "veskaro-download-strip";
-// Each burst of data moves the strip this far while the size is unknown.
-constexpr double kPulseStep = 0.08;
+// While the size is unknown the strip keeps moving, this far every interval.
+constexpr double kPulseStep = 0.05;
+constexpr guint kPulseIntervalMs = 100;
+// What assistive technology calls the strip; its value is the bar's fraction, its description the
+// text the strip shows.
+constexpr const char* kAccessibleName = "Загрузки";
 // Slim, dark like the window, with the fill in a colour the page rarely uses at its top edge.
 constexpr const char* kStripCss =
     "progressbar { background-color: rgba(5, 5, 10, 0.85); color: #d8d8e0; font-size: 9pt;"
@@ -27,6 +31,11 @@ constexpr const char* kStripCss =
 class DownloadStrip {
  public:
   explicit DownloadStrip(GtkProgressBar* bar) : bar_(bar) {}
+  ~DownloadStrip() { stop_pulsing(); }
+  DownloadStrip(const DownloadStrip&) = delete;
+  DownloadStrip& operator=(const DownloadStrip&) = delete;
+  DownloadStrip(DownloadStrip&&) = delete;
+  DownloadStrip& operator=(DownloadStrip&&) = delete;
 
   void update(WebKitDownload* download) {
     auto* response = webkit_download_get_response(download);
@@ -54,21 +63,45 @@ class DownloadStrip {
     const auto state = detail::summarise_downloads(amounts);
     auto* widget = GTK_WIDGET(bar_);
     if (!state.visible) {
+      stop_pulsing();
       gtk_widget_hide(widget);
       return;
     }
     if (state.fraction) {
+      stop_pulsing();
       gtk_progress_bar_set_fraction(bar_, *state.fraction);
     } else {
-      gtk_progress_bar_pulse(bar_);
+      start_pulsing();
     }
     gtk_progress_bar_set_text(bar_, state.text.c_str());
+    atk_object_set_description(gtk_widget_get_accessible(widget), state.text.c_str());
     gtk_widget_show(widget);
+  }
+
+  void start_pulsing() {
+    if (pulse_source_ == 0) {
+      gtk_progress_bar_pulse(bar_);
+      pulse_source_ = g_timeout_add(
+          kPulseIntervalMs,
+          +[](gpointer bar) -> gboolean {
+            gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar));
+            return G_SOURCE_CONTINUE;
+          },
+          bar_);
+    }
+  }
+
+  void stop_pulsing() {
+    if (pulse_source_ != 0) {
+      g_source_remove(pulse_source_);
+      pulse_source_ = 0;
+    }
   }
 
   GtkProgressBar* bar_;
   // Keyed by the download object, which lives until its "finished" signal has run.
   std::map<WebKitDownload*, detail::DownloadAmount> running_;
+  guint pulse_source_ = 0;
 };
 
 DownloadStrip* strip_of(WebKitDownload* download) {
@@ -116,6 +149,7 @@ GtkWidget* wrap_with_download_strip(WebKitWebView* view) {
   gtk_widget_set_halign(bar, GTK_ALIGN_FILL);
   gtk_widget_set_valign(bar, GTK_ALIGN_START);
   style(bar);
+  atk_object_set_name(gtk_widget_get_accessible(bar), kAccessibleName);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar);
   // Clicks and scrolling over the strip reach the page beneath: the strip never blocks it.
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), bar, TRUE);
