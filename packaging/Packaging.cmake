@@ -40,6 +40,7 @@ set(VESKARO_RELEASE_EPOCH 1797120000)
 set(_saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${VESKARO_RELEASE_EPOCH})
 string(TIMESTAMP VESKARO_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP VESKARO_RELEASE_YEAR "%Y" UTC)
 string(TIMESTAMP VESKARO_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${_saved_epoch}")
 # Who answers for the package; Debian requires a name and an address.
@@ -97,8 +98,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VESKARO_SITE_URL}/")
+# The synopsis is the summary above; this is the text under it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${VESKARO_PACKAGE_DESCRIPTION}\n${VESKARO_PRODUCT_NAME} открывает сайт ${VESKARO_PRODUCT_NAME} в собственном окне.")
+    "${VESKARO_PRODUCT_NAME} открывает сайт ${VESKARO_PRODUCT_NAME} в собственном окне.")
 # Depends: the exact shared libraries the program links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

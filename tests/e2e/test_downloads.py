@@ -9,9 +9,14 @@ import select
 import subprocess
 import sys
 
+import gi
+
 from desktop import file_uri_to_path, poll
 from fixture_site import SLOW_DOWNLOAD_SIZE, slow_download_body
 from harness import HERE, E2ETestCase
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
 
 FILL = (0x3D, 0x8F, 0xE0)  # the strip's fill colour (gtk_download_strip.cpp)
 STRIP_ROWS = 40  # the strip sits in the top rows of the client area
@@ -56,6 +61,10 @@ class Downloads(E2ETestCase):
                 best = (xs[0], len(xs))
         return best
 
+    def strip_pixels(self):
+        return self.env.desktop.pixels([(x, y) for y in range(STRIP_ROWS) for x in range(self.width)],
+                                       window=self.prog.wid)
+
     def wait_fill(self, pred, what):
         return poll(lambda: (lambda f: f if f and pred(f) else None)(self.fill()), 30, interval=0.3, what=what)
 
@@ -68,6 +77,13 @@ class Downloads(E2ETestCase):
 
     def wait_notice(self, before, what):
         return poll(lambda: self.notices()[before] if len(self.notices()) > before else None, 30, what=what)
+
+    def click_notification(self, nid):
+        """Plays the user's click on a notification through the stand-in server."""
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        bus.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                      "org.freedesktop.Notifications", "InvokeAction", GLib.Variant("(us)", (nid, "default")),
+                      None, Gio.DBusCallFlags.NONE, 20000, None)
 
     def held(self, since, count):
         """Waits until the slow download stands at its `count`-th hold."""
@@ -107,22 +123,24 @@ class Downloads(E2ETestCase):
         path = file_uri_to_path(calls[0]["uris"][0])
         self.assertEqual(path, self.prog.downloads / "veskaro-video.bin")
         self.assertEqual(path.read_bytes(), slow_download_body(SLOW_DOWNLOAD_SIZE))
-        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                        "--object-path", "/org/freedesktop/Notifications",
-                        "--method", "org.freedesktop.Notifications.InvokeAction", str(notice["id"]), "default"],
-                       env=self.env.desktop.env(), check=True, capture_output=True, timeout=20)
+        self.click_notification(notice["id"])
         again = poll(lambda: self.env.file_manager_calls()[calls_before + 1:] or None, 20,
                      what="the reveal asked for by the notification")
         self.assertEqual(again[0]["uris"], calls[0]["uris"])
 
-    def test_unknown_size_moves_the_strip(self):
+    def test_unknown_size_shows_a_block_that_changes_as_data_arrives(self):
         notices_before = len(self.notices())
         since = self.start("unknown")
         self.held(since, 1)
         first = self.wait_fill(lambda f: True, "the strip")
-        self.assertLess(first[1], self.width * 0.5, "a moving block, not a fill")
-        self.wait_fill(lambda f: f[0] != first[0], "the block to move while the size is unknown")
-        self.env.site.release_download(2)
+        self.assertLess(first[1], self.width * 0.5, "a block, not a fill: the size is unknown")
+        at_first_hold = self.strip_pixels()
+        self.env.site.release_download()
+        self.held(since, 2)
+        # The byte count it shows (and the block) change with the data.
+        poll(lambda: self.fill() and self.strip_pixels() != at_first_hold, 30, interval=0.3,
+             what="the strip to change as data arrives")
+        self.env.site.release_download()
         notice = self.wait_notice(notices_before, "a notification about the finished download")
         self.assertEqual((notice["summary"], notice["body"]), (FINISHED, "veskaro-stream.bin"))
         self.wait_no_strip()

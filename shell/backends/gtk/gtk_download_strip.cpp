@@ -67,15 +67,16 @@ class DownloadStrip {
       gtk_widget_hide(widget);
       return;
     }
+    gtk_progress_bar_set_text(bar_, state.text.c_str());
+    atk_object_set_description(gtk_widget_get_accessible(widget), state.text.c_str());
+    // Shown first: the bar animates its pulses on the frame clock of a mapped widget only.
+    gtk_widget_show(widget);
     if (state.fraction) {
       stop_pulsing();
       gtk_progress_bar_set_fraction(bar_, *state.fraction);
     } else {
       start_pulsing();
     }
-    gtk_progress_bar_set_text(bar_, state.text.c_str());
-    atk_object_set_description(gtk_widget_get_accessible(widget), state.text.c_str());
-    gtk_widget_show(widget);
   }
 
   void start_pulsing() {
