@@ -90,11 +90,20 @@ class Downloads(E2ETestCase):
         return poll(lambda: len(self.env.site.entries(since, lambda e: e.kind == "held")) >= count, 30,
                     what=f"hold {count}")
 
+    HOLDS = 2  # of each slow download on the fixture page
+
     def start(self, element):
         since = self.env.site.mark()
         self.click_element(self.prog, self.prog.page, element)
-        self.addCleanup(self.env.site.release_download, 2)  # a failed test leaves nothing waiting
+        self.holds_left = self.HOLDS
+        # A failed test leaves nothing waiting, and a passed one leaves no release for the next.
+        self.addCleanup(lambda: self.env.site.release_download(self.holds_left))
         return since
+
+    def go_on(self):
+        """Lets the slow download go on past the hold it stands at."""
+        self.holds_left -= 1
+        self.env.site.release_download()
 
     # ---- tests ------------------------------------------------------------------------------------
     def test_known_size_fills_the_strip_then_a_click_on_the_notification_reveals_the_file(self):
@@ -103,11 +112,11 @@ class Downloads(E2ETestCase):
         self.held(since, 1)
         # The fill spans the strip less its side padding; at the hold it stands at 25 %.
         first = self.wait_fill(lambda f: abs(f[1] / self.width - 0.25) < 0.03, "the strip at 25 %")
-        self.env.site.release_download()
+        self.go_on()
         self.held(since, 2)
         second = self.wait_fill(lambda f: abs(f[1] / self.width - 0.60) < 0.03, "the strip at 60 %")
         self.assertGreater(second[1], first[1])
-        self.env.site.release_download()
+        self.go_on()
 
         notice = self.wait_notice(notices_before, "a notification about the finished download")
         self.assertEqual(notice["summary"], FINISHED)
@@ -128,19 +137,20 @@ class Downloads(E2ETestCase):
                      what="the reveal asked for by the notification")
         self.assertEqual(again[0]["uris"], calls[0]["uris"])
 
-    def test_unknown_size_shows_a_block_that_changes_as_data_arrives(self):
+    def test_unknown_size_shows_a_moving_block_that_changes_as_data_arrives(self):
         notices_before = len(self.notices())
         since = self.start("unknown")
         self.held(since, 1)
         first = self.wait_fill(lambda f: True, "the strip")
         self.assertLess(first[1], self.width * 0.5, "a block, not a fill: the size is unknown")
+        self.wait_fill(lambda f: f[0] != first[0], "the block to move while the size is unknown")
         at_first_hold = self.strip_pixels()
-        self.env.site.release_download()
+        self.go_on()
         self.held(since, 2)
         # The byte count it shows (and the block) change with the data.
         poll(lambda: self.fill() and self.strip_pixels() != at_first_hold, 30, interval=0.3,
              what="the strip to change as data arrives")
-        self.env.site.release_download()
+        self.go_on()
         notice = self.wait_notice(notices_before, "a notification about the finished download")
         self.assertEqual((notice["summary"], notice["body"]), (FINISHED, "veskaro-stream.bin"))
         self.wait_no_strip()
