@@ -112,6 +112,9 @@ class Downloads(E2ETestCase):
         self.held(since, 1)
         # The fill spans the strip less its side padding; at the hold it stands at 25 %.
         first = self.wait_fill(lambda f: abs(f[1] / self.width - 0.25) < 0.03, "the strip at 25 %")
+        # The strip lies over the page's top edge and lets clicks through (click_element waits for
+        # the page's own report of the click).
+        self.click_element(self.prog, self.prog.page, "top")
         self.go_on()
         self.held(since, 2)
         second = self.wait_fill(lambda f: abs(f[1] / self.width - 0.60) < 0.03, "the strip at 60 %")
