@@ -2,7 +2,7 @@
 PRESET ?= linux
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: all deps configure build test run demo asan format clean
+.PHONY: all deps configure build test run demo asan package format clean
 
 all: build
 
@@ -26,6 +26,10 @@ demo: build
 
 asan:
 	$(MAKE) test PRESET=linux-asan
+
+# The Debian package, in build/package (see packaging/README.md).
+package: deps
+	tools/build-package.sh
 
 format:
 	git ls-files '*.cpp' '*.hpp' | xargs clang-format -i

@@ -5,7 +5,23 @@
 #include "config/page_permission_set.hpp"
 #include "config/window_icon.hpp"
 
+// Set by the build (packaging/Packaging.cmake); a build that sets nothing is not packaged.
+#ifndef VESKARO_BUNDLE_TYPE
+#define VESKARO_BUNDLE_TYPE ""
+#endif
+
 namespace veskaro {
+
+std::string_view recorded_bundle_type() noexcept {
+  return VESKARO_BUNDLE_TYPE;
+}
+
+std::optional<std::string> bundle_type_from(std::string_view recorded) {
+  if (recorded.empty()) {
+    return std::nullopt;
+  }
+  return std::string(recorded);
+}
 
 shell::RgbaImage window_icon_image() noexcept {
   return {.width = WINDOW_ICON_SIZE, .height = WINDOW_ICON_SIZE, .pixels = WINDOW_ICON};
@@ -33,6 +49,7 @@ shell::Result<shell::ShellConfiguration> make_shell_configuration() {
               .authors = std::string(PACKAGE_AUTHORS),
               .description = std::string(PACKAGE_DESCRIPTION),
               .package_name = std::string(PACKAGE_NAME),
+              .bundle_type = bundle_type_from(recorded_bundle_type()),
           },
       .default_window_icon = window_icon_image(),
       .bundle_icons = {BUNDLE_ICONS.begin(), BUNDLE_ICONS.end()},

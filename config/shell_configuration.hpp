@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "veskaro/shell/configuration.hpp"
@@ -19,5 +21,10 @@ inline constexpr std::array<std::string_view, 5> BUNDLE_ICONS = {
 [[nodiscard]] shell::Result<shell::ShellConfiguration> make_shell_configuration();
 
 [[nodiscard]] shell::RgbaImage window_icon_image() noexcept;
+
+// How the build says this copy is installed ("deb"); the empty text when it is not packaged.
+[[nodiscard]] std::string_view recorded_bundle_type() noexcept;
+// The package information's bundle type for what the build recorded: none for the empty text.
+[[nodiscard]] std::optional<std::string> bundle_type_from(std::string_view recorded);
 
 }  // namespace veskaro

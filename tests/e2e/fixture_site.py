@@ -30,6 +30,13 @@ HOME_HOST = "veskaro.ru"
 PAGES = Path(__file__).resolve().parent / "fixtures"
 BROKEN_DOWNLOAD_SIZE = 4 * 1024 * 1024
 BROKEN_DOWNLOAD_SENT = 64 * 1024
+SLOW_DOWNLOAD_SIZE = 4_000_000
+SLOW_DOWNLOAD_CHUNK = 64 * 1024
+
+
+def slow_download_body(size: int) -> bytes:
+    """What /download-slow/<name> serves, so that tests can compare the saved file."""
+    return bytes(i % 251 for i in range(size))
 
 
 def download_body(name: str) -> bytes:
@@ -70,6 +77,8 @@ class FixtureSite:
         self._cond = threading.Condition()
         self._log: list[Entry] = []
         self._servers = []
+        # Slow downloads wait here at each of their holds; tests let them go on one step at a time.
+        self._download_steps = threading.Semaphore(0)
         self.configure()
 
     # ---- what the home page does -------------------------------------------------------------
@@ -89,6 +98,11 @@ class FixtureSite:
 
     def release_downloads(self):
         self._download_gate.set()
+
+    def release_download(self, steps=1):
+        """Lets slow downloads go on past `steps` holds (see _Handler._slow_download)."""
+        for _ in range(steps):
+            self._download_steps.release()
 
     # ---- the request log ---------------------------------------------------------------------
     def mark(self) -> int:
@@ -159,6 +173,7 @@ class FixtureSite:
     def stop(self):
         self.release_home()
         self.release_downloads()
+        self.release_download(100)
         for server in self._servers:
             server.shutdown()
             server.server_close()
@@ -213,6 +228,8 @@ class _Handler(BaseHTTPRequestHandler):
             return self._broken_download(url.path.rsplit("/", 1)[1], scheme, host, url.path)
         if url.path.startswith("/download-held/"):
             return self._held_download(url.path.rsplit("/", 1)[1], scheme, host, url.path)
+        if url.path.startswith("/download-slow/"):
+            return self._slow_download(url.path.rsplit("/", 1)[1], query, scheme, host, url.path)
         return self._page(url.path.lstrip("/"))
 
     def _page(self, name):
@@ -246,6 +263,35 @@ class _Handler(BaseHTTPRequestHandler):
         self.site._add("held", scheme, host, path, {})
         gate.wait(120)
         self.close_connection = True
+    def _slow_download(self, name, query, scheme, host, path):
+        """slow_download_body(SLOW_DOWNLOAD_SIZE), sent up to each percentage in `holds` (for example
+        "25,60"), where it logs "held" and waits for release_download(); `length=unknown` sends it
+        chunked, without its size, as servers stream what they make on the fly."""
+        holds = [int(h) for h in query.get("holds", "").split(",") if h]
+        known = query.get("length") != "unknown"
+        body = slow_download_body(SLOW_DOWNLOAD_SIZE)
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Cache-Control", "no-store")
+        if known:
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.send_header("Transfer-Encoding", "chunked")
+        self.end_headers()
+        sent = 0
+        for hold in holds + [100]:
+            stop = len(body) * hold // 100
+            while sent < stop:
+                chunk = body[sent:min(stop, sent + SLOW_DOWNLOAD_CHUNK)]
+                self.wfile.write(chunk if known else b"%x\r\n%s\r\n" % (len(chunk), chunk))
+                sent += len(chunk)
+            self.wfile.flush()
+            if hold < 100:
+                self.site._add("held", scheme, host, path, {"at": str(hold)})
+                self.site._download_steps.acquire(timeout=120)
+        if not known:
+            self.wfile.write(b"0\r\n\r\n")
 
     def _broken_download(self, name, scheme, host, path):
         """Promises a large file, sends a little of it, then drops the connection."""

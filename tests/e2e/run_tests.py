@@ -1,7 +1,7 @@
 """Runs the e2e tests inside the sandbox (started through sandbox.sh; see README.md here).
 
   run_tests.py --exe PATH --app-version VERSION --app-identifier ID [--mock-capture-exe PATH]
-               [--shell-exe PATH] [--suite program|links|pages|shell|instance|all] [--artifacts DIR] [-k PATTERN]
+               [--shell-exe PATH] [--suite program|links|pages|shell|instance|downloads|installed|all] [--artifacts DIR] [-k PATTERN]
 
 The version and identifier are the ones in config/identity.hpp; CTest passes them as CMake read them.
 
@@ -20,7 +20,10 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 
 SUITES = {"program": ["test_program"], "links": ["test_links"], "pages": ["test_pages"],
-          "shell": ["test_shell"], "instance": ["test_instance"]}
+          "shell": ["test_shell"], "instance": ["test_instance"], "downloads": ["test_downloads"],
+          "installed": ["test_installed"]}
+# Suites that "all" leaves out: "installed" needs the program as the package installs it.
+NOT_IN_ALL = {"installed"}
 
 
 class Result(unittest.TextTestResult):
@@ -91,7 +94,8 @@ def main():
 
     loader = unittest.TestLoader()
     loader.testNamePatterns = [f"*{p}*" for p in args.patterns] or None
-    modules = [m for name, ms in SUITES.items() if args.suite in (name, "all") for m in ms]
+    modules = [m for name, ms in SUITES.items()
+               if args.suite == name or (args.suite == "all" and name not in NOT_IN_ALL) for m in ms]
     suite = unittest.TestSuite(loader.loadTestsFromName(m) for m in modules)
 
     env = harness.Environment(artifacts)

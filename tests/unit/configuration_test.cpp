@@ -23,6 +23,9 @@ TEST(ShellConfiguration, CarriesTheIdentityAndTheRemoteFrontEnd) {
   EXPECT_EQ(config.package.authors, veskaro::PACKAGE_AUTHORS);
   EXPECT_EQ(config.package.description, veskaro::PACKAGE_DESCRIPTION);
   EXPECT_EQ(config.package.package_name, veskaro::PACKAGE_NAME);
+  // The tests run from the build tree, which is no package.
+  EXPECT_EQ(veskaro::recorded_bundle_type(), "");
+  EXPECT_EQ(config.package.bundle_type, std::nullopt);
 
   EXPECT_EQ(config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
                                                            "icons/128x128@2x.png",
@@ -31,6 +34,11 @@ TEST(ShellConfiguration, CarriesTheIdentityAndTheRemoteFrontEnd) {
   EXPECT_EQ(config.default_window_icon.height, 32U);
   EXPECT_EQ(config.default_window_icon.pixels.data(), veskaro::WINDOW_ICON.data());
   EXPECT_EQ(config.default_window_icon.pixels.size(), 4096U);
+}
+
+TEST(ShellConfiguration, BundleTypeIsWhatThePackageBuildRecorded) {
+  EXPECT_EQ(veskaro::bundle_type_from(""), std::nullopt);
+  EXPECT_EQ(veskaro::bundle_type_from("deb"), std::optional<std::string>("deb"));
 }
 
 TEST(IdentityNames, AreDerivedVerbatimFromTheIdentifier) {

@@ -42,6 +42,9 @@ class RecordingHost final : public c::CommandHost {
 
   std::vector<std::pair<std::string, std::string>> sent;
 
+  // A copy installed from a package answers differently from the build tree's.
+  veskaro::shell::ShellConfiguration& configuration_mut() { return configuration_; }
+
  private:
   veskaro::shell::ShellConfiguration configuration_;
 };
@@ -69,6 +72,13 @@ TEST(DefaultCommands, ApplicationInformation) {
     ASSERT_FALSE(extra.ok()) << command;
     EXPECT_EQ(extra.error().kind, ErrorKind::invalid_argument);
   }
+}
+
+TEST(DefaultCommands, BundleTypeAnswersHowThisCopyWasPackaged) {
+  RecordingHost packaged;
+  packaged.configuration_mut().package.bundle_type = "deb";
+  c::DefaultCommands commands(packaged);
+  EXPECT_EQ(reply(commands.call("main", "app:bundle_type", "")), "deb");
 }
 
 TEST(DefaultCommands, PathsUseTheNativeRulesAndTheWorkingFolder) {

@@ -54,10 +54,12 @@ Status GtkBackend::initialise(const ShellConfiguration& configuration) {
   }
   g_set_prgname(configuration.identifier.c_str());
   g_set_application_name(configuration.product_name.c_str());
-  gdk_set_program_class(configuration.product_name.c_str());
   if (gtk_init_check(nullptr, nullptr) == FALSE) {
     return Error{ErrorKind::unavailable, "cannot open the display"};
   }
+  // After initialising: GTK's start-up sets the class from the program name and would replace
+  // ours, and the desktop entry's StartupWMClass names this class.
+  gdk_set_program_class(configuration.product_name.c_str());
   if (is_complete(configuration.default_window_icon)) {
     gtk_window_set_default_icon(pixbuf_from(configuration.default_window_icon).get());
   }

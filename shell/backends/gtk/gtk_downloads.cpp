@@ -5,7 +5,9 @@
 #include <string>
 
 #include "../../src/downloads.hpp"
+#include "gtk_download_strip.hpp"
 #include "gtk_handle.hpp"
+#include "gtk_notifications.hpp"
 #include "gtk_window.hpp"
 
 namespace veskaro::shell::gtk {
@@ -13,6 +15,7 @@ namespace veskaro::shell::gtk {
 namespace {
 
 constexpr const char* kTrackerKey = "veskaro-download";
+constexpr const char* kFailedKey = "veskaro-download-failed";
 
 // WebKit reports download destinations as file URIs in some versions and as paths in others.
 std::string path_from_destination(const char* destination) {
@@ -64,9 +67,43 @@ void on_finished(WebKitDownload* download, gpointer data) {
                            path.empty() ? std::nullopt : std::optional<std::string>(path));
 }
 
+std::string file_name_of(WebKitDownload* download) {
+  const auto path = path_from_destination(webkit_download_get_destination(download));
+  if (path.empty()) {
+    return {};
+  }
+  const GcharPtr name(g_path_get_basename(path.c_str()));
+  return name.get();
+}
+
+// A download the user (or the window's handler) cancelled did not fail in any way worth a notice.
+void on_failed_notify(WebKitDownload* download, GError* error, gpointer /*data*/) {
+  g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
+  if (error != nullptr &&
+      g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+    return;
+  }
+  notify_download_failed(file_name_of(download),
+                         error != nullptr ? error->message : "the download failed");
+}
+
+void on_finished_notify(WebKitDownload* download, gpointer /*data*/) {
+  if (g_object_get_data(G_OBJECT(download), kFailedKey) != nullptr) {
+    return;
+  }
+  const auto path = path_from_destination(webkit_download_get_destination(download));
+  if (!path.empty()) {
+    notify_download_finished(path);
+  }
+}
+
 void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download,
                          gpointer /*data*/) {
   if (auto* window = GtkNativeWindow::from_view(webkit_download_get_web_view(download))) {
+    // The strip and the notices first: the window's own tracking below may cancel the download.
+    show_download_progress(download);
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed_notify), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished_notify), nullptr);
     window->track_download(download);
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "gtk_download_strip.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_icon.hpp"
 #include "gtk_present.hpp"
@@ -105,7 +106,7 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
   }
   self->view_ = WEBKIT_WEB_VIEW(view);
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_container_add(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+  gtk_container_add(GTK_CONTAINER(self->window_), wrap_with_download_strip(self->view_));
   g_object_set_data(G_OBJECT(self->view_), kWindowKey, self.get());
   self->configure(settings);
   self->connect_signals();

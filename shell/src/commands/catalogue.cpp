@@ -289,7 +289,8 @@ Result<Json> DefaultCommands::app_identifier(std::string_view /*caller*/, const 
 
 // How this copy was packaged; a copy run from a build has no package.
 Result<Json> DefaultCommands::app_bundle_type(std::string_view /*caller*/, const Arguments& args) {
-  return no_arguments(args, nullptr);
+  const auto& bundle_type = host_.configuration().package.bundle_type;
+  return no_arguments(args, bundle_type ? Json(*bundle_type) : Json(nullptr));
 }
 
 Result<Json> DefaultCommands::app_shell_version(std::string_view /*caller*/,

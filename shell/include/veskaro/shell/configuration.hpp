@@ -19,6 +19,8 @@ struct PackageInformation {
   std::string authors;
   std::string description;
   std::string package_name;
+  // How this copy was installed ("deb" for the Debian package); none for a copy run from a build.
+  std::optional<std::string> bundle_type;
 };
 
 // Raw pixels, 4 bytes each (red, green, blue, alpha), rows top to bottom with no gap.
