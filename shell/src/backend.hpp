@@ -125,6 +125,11 @@ class Backend {
   // and shows a file selected in its folder.
   virtual Status open_url(std::string_view url) = 0;
   virtual Status reveal_item_in_dir(std::string_view path) = 0;
+  // The same without holding up the event loop: the outcome comes to on_done on the event-loop
+  // thread. Backends that cannot launch in the background answer at once.
+  virtual void open_url_in_background(std::string url, std::function<void(Status)> on_done) {
+    on_done(open_url(url));
+  }
 
   // Runs the loop until quit() is called.
   virtual void run(std::function<void()> on_ready) = 0;

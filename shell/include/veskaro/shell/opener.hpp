@@ -1,6 +1,7 @@
 // The system URL opener: hands addresses and files to the user's default programs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,11 @@ namespace veskaro::shell {
 // Opens the address with the user's default handler for its scheme. Returns once the
 // handler has been started, not when it finishes. The text is passed on unchanged.
 Status open_url(const AppHandle& app, std::string_view url);
+
+// Starts the default handler without holding up the event loop; the outcome comes to on_done
+// on the event-loop thread.
+void open_url_in_background(const AppHandle& app, std::string url,
+                            std::function<void(Status)> on_done);
 
 // Shows the file selected in its folder in the system file manager.
 Status reveal_item_in_dir(const AppHandle& app, std::string_view path);

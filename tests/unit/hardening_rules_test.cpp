@@ -1,0 +1,118 @@
+// Pure rules that keep pages from overwhelming the system: the outside launch limit, mail
+// attachment fields and the length of diagnostic lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "policy/mailto.hpp"
+#include "policy/outside_launches.hpp"
+#include "veskaro/shell/diagnostics.hpp"
+
+namespace {
+
+using namespace veskaro;
+using std::chrono::milliseconds;
+
+TEST(OutsideLaunchLimit, ABurstThenOneASecondWithRefusalsSummarised) {
+  struct Step {
+    int at_ms;
+    bool launch;
+    std::optional<RefusalLine> report;
+  };
+  const auto named = [](std::size_t before) { return RefusalLine{true, before}; };
+  const auto count = [](std::size_t before) { return RefusalLine{false, before}; };
+  const std::vector<Step> steps = {
+      {0, true, std::nullopt},
+      {0, true, std::nullopt},
+      {0, true, std::nullopt},
+      {0, false, named(0)},
+      {10, false, std::nullopt},
+      {999, false, std::nullopt},
+      // One second after the start, one launch is earned; the two silent refusals are counted.
+      {1000, true, count(2)},
+      {1001, false, named(0)},
+      {1500, false, std::nullopt},
+      {1900, false, std::nullopt},
+      {2001, true, count(2)},
+      {2002, false, named(0)},
+      // Within a second of a line, refusals are only counted, for the next line.
+      {2100, false, std::nullopt},
+      {2500, false, std::nullopt},
+      {3001, true, count(2)},
+      {3001, false, named(0)},
+      // A long quiet spell fills the burst again, never beyond it.
+      {60000, true, std::nullopt},
+      {60000, true, std::nullopt},
+      {60000, true, std::nullopt},
+      {60000, false, named(0)},
+  };
+  OutsideLaunchLimit limit;
+  const OutsideLaunchLimit::Clock::time_point start{};
+  for (const auto& step : steps) {
+    const auto verdict = limit.decide(start + milliseconds(step.at_ms));
+    EXPECT_EQ(verdict.launch, step.launch) << step.at_ms;
+    ASSERT_EQ(verdict.report.has_value(), step.report.has_value()) << step.at_ms;
+    if (step.report) {
+      EXPECT_EQ(verdict.report->names_this, step.report->names_this) << step.at_ms;
+      EXPECT_EQ(verdict.report->unreported_before, step.report->unreported_before) << step.at_ms;
+    }
+  }
+}
+
+TEST(MailtoAttachments, AttachmentFieldsAreDroppedInAnyCaseAndTheRestKept) {
+  const struct {
+    const char* address;
+    const char* expected;
+  } cases[] = {
+      {"mailto:team@outside.example?attach=/etc/passwd", "mailto:team@outside.example"},
+      {"mailto:a@b.example?subject=hi&Attach=/etc/passwd&body=x",
+       "mailto:a@b.example?subject=hi&body=x"},
+      {"mailto:a@b.example?ATTACHMENT=%2Fetc%2Fshadow", "mailto:a@b.example"},
+      // Percent-escaped names are what a mail program decodes to.
+      {"mailto:a@b.example?%61ttach=/x&%41TTACHMENT=/y&cc=c@d.example",
+       "mailto:a@b.example?cc=c@d.example"},
+      {"mailto:a@b.example?attach", "mailto:a@b.example"},
+      // Only whole names count.
+      {"mailto:a@b.example?attachments=1&xattach=2", "mailto:a@b.example?attachments=1&xattach=2"},
+      {"mailto:a@b.example?subject=attach%3D/etc/passwd",
+       "mailto:a@b.example?subject=attach%3D/etc/passwd"},
+      {"mailto:a@b.example", "mailto:a@b.example"},
+      // Other schemes are not mail programs' business.
+      {"https://outside.example/?attach=/etc/passwd",
+       "https://outside.example/?attach=/etc/passwd"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = url::parse(c.address);
+    ASSERT_TRUE(parsed) << c.address;
+    EXPECT_EQ(without_mailto_attachments(*parsed).href(), c.expected) << c.address;
+  }
+}
+
+TEST(ShortenForReport, KeepsTheStartAndMarksTheCutOnACharacterBoundary) {
+  const std::string exact(shell::MAX_REPORTED_TEXT_BYTES, 'a');
+  EXPECT_EQ(shell::shorten_for_report(exact), exact);
+  EXPECT_EQ(shell::shorten_for_report(""), "");
+
+  const std::string long_text = exact + "b";
+  const auto cut = shell::shorten_for_report(long_text);
+  EXPECT_EQ(cut.size(), shell::MAX_REPORTED_TEXT_BYTES);
+  EXPECT_TRUE(cut.ends_with(shell::REPORT_CUT_MARK));
+  EXPECT_TRUE(long_text.starts_with(cut.substr(0, cut.size() - shell::REPORT_CUT_MARK.size())));
+
+  // Two-byte letters: the cut never splits one.
+  std::string cyrillic;
+  while (cyrillic.size() < 2 * shell::MAX_REPORTED_TEXT_BYTES) {
+    cyrillic += "ж";
+  }
+  cyrillic = "x" + cyrillic;  // puts the letters off the even byte positions
+  const auto cut_letters = shell::shorten_for_report(cyrillic);
+  EXPECT_LE(cut_letters.size(), shell::MAX_REPORTED_TEXT_BYTES);
+  const auto kept = cut_letters.substr(0, cut_letters.size() - shell::REPORT_CUT_MARK.size());
+  EXPECT_EQ((kept.size() - 1) % 2, 0U);
+  EXPECT_TRUE(cyrillic.starts_with(kept));
+}
+
+}  // namespace
