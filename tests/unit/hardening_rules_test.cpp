@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "downloads.hpp"
 #include "policy/mailto.hpp"
 #include "policy/outside_launches.hpp"
 #include "veskaro/shell/diagnostics.hpp"
@@ -113,6 +114,65 @@ TEST(ShortenForReport, KeepsTheStartAndMarksTheCutOnACharacterBoundary) {
   const auto kept = cut_letters.substr(0, cut_letters.size() - shell::REPORT_CUT_MARK.size());
   EXPECT_EQ((kept.size() - 1) % 2, 0U);
   EXPECT_TRUE(cyrillic.starts_with(kept));
+}
+
+TEST(DownloadFolder, TheConfiguredFolderElseDownloadsInHomeNeverHomeItself) {
+  const struct {
+    std::optional<std::string_view> configured;
+    const char* expected;
+  } cases[] = {
+      {"/home/u/Загрузки", "/home/u/Загрузки"},
+      {std::nullopt, "/home/u/Downloads"},
+      {"", "/home/u/Downloads"},
+      // The desktop's way of switching a folder off is to set it to the home folder.
+      {"/home/u", "/home/u/Downloads"},
+      {"/home/u/", "/home/u/Downloads"},
+      {"/home/u/./", "/home/u/Downloads"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(shell::detail::download_folder(c.configured, "/home/u"), c.expected)
+        << c.configured.value_or("(none)");
+  }
+  EXPECT_EQ(shell::detail::download_folder("/home/u", "/home/u/"), "/home/u/Downloads");
+}
+
+TEST(AutomaticDownloadGate, OneOnItsOwnThenOnePerRecentUserAction) {
+  using shell::detail::AutomaticDownloadGate;
+  using shell::detail::DownloadGateVerdict;
+  enum class Step : std::uint8_t { download, act, new_document };
+  const struct {
+    Step step;
+    int at_ms;
+    DownloadGateVerdict expected;  // for downloads
+  } steps[] = {
+      {Step::download, 0, DownloadGateVerdict::allow},
+      {Step::download, 1, DownloadGateVerdict::refuse_and_report},
+      {Step::download, 2, DownloadGateVerdict::refuse},
+      {Step::download, 3, DownloadGateVerdict::refuse},
+      // A press allows one more, and a new refusal run gets its line.
+      {Step::act, 100, {}},
+      {Step::download, 200, DownloadGateVerdict::allow},
+      {Step::download, 201, DownloadGateVerdict::refuse_and_report},
+      // A press too long ago allows nothing.
+      {Step::act, 1000, {}},
+      {Step::download, 1000 + 5001, DownloadGateVerdict::refuse},
+      // A new document may start one on its own again.
+      {Step::new_document, 7000, {}},
+      {Step::download, 7001, DownloadGateVerdict::allow},
+      {Step::download, 7002, DownloadGateVerdict::refuse_and_report},
+  };
+  AutomaticDownloadGate gate;
+  const AutomaticDownloadGate::Clock::time_point start{};
+  for (const auto& s : steps) {
+    const auto when = start + milliseconds(s.at_ms);
+    if (s.step == Step::act) {
+      gate.user_acted(when);
+    } else if (s.step == Step::new_document) {
+      gate.document_started();
+    } else {
+      EXPECT_EQ(gate.decide(when), s.expected) << s.at_ms;
+    }
+  }
 }
 
 }  // namespace

@@ -8,4 +8,8 @@ namespace veskaro::shell::gtk {
 // Sends every download the context starts to the window whose web view started it.
 void connect_downloads(WebKitWebContext* context);
 
+// Follows the view's documents and the user's key and button presses in it, so that the
+// downloads a page starts on its own can be told from those the user asked for.
+void watch_user_actions(WebKitWebView* view);
+
 }  // namespace veskaro::shell::gtk
