@@ -27,11 +27,29 @@ bool OutsideLaunchLimit::may_report(Clock::time_point now) const {
   return !reported_at_ || now - *reported_at_ >= REFUSAL_REPORT_INTERVAL;
 }
 
-OutsideLaunchVerdict OutsideLaunchLimit::decide(Clock::time_point now) {
+bool OutsideLaunchLimit::take_activation(Clock::time_point now,
+                                         std::optional<Clock::time_point> last_user_action) {
+  if (!last_user_action || *last_user_action > now ||
+      now - *last_user_action > USER_ACTIVATION_WINDOW || activation_used_ == last_user_action) {
+    return false;
+  }
+  activation_used_ = last_user_action;
+  return true;
+}
+
+bool OutsideLaunchLimit::take_token() {
+  if (available_ == 0) {
+    return false;
+  }
+  --available_;
+  return true;
+}
+
+OutsideLaunchVerdict OutsideLaunchLimit::decide(Clock::time_point now,
+                                                std::optional<Clock::time_point> last_user_action) {
   refill(now);
   OutsideLaunchVerdict verdict;
-  if (available_ > 0) {
-    --available_;
+  if (take_activation(now, last_user_action) || take_token()) {
     verdict.launch = true;
     // The refusals of the flood that ended are owed a count.
     if (unreported_ > 0) {

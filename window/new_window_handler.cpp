@@ -77,7 +77,7 @@ void open_outside(const shell::AppHandle& app, const url::Url& url) {
 void open_outside_within_limit(const shell::AppHandle& app, const url::Url& url,
                                OutsideLaunchLimit& limit,
                                OutsideLaunchLimit::Clock::time_point now) {
-  const auto verdict = limit.decide(now);
+  const auto verdict = limit.decide(now, shell::last_user_input(app));
   if (verdict.report) {
     report_refusals(url, *verdict.report);
   }

@@ -1,9 +1,11 @@
 // The boundary every platform backend implements. Nothing above it sees an engine type.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +131,12 @@ class Backend {
   // thread. Backends that cannot launch in the background answer at once.
   virtual void open_url_in_background(std::string url, std::function<void(Status)> on_done) {
     on_done(open_url(url));
+  }
+  // When the user last pressed a key or a mouse button in any window of the application, for
+  // limits that let user actions through; nothing when the backend does not follow presses.
+  [[nodiscard]] virtual std::optional<std::chrono::steady_clock::time_point> last_user_input()
+      const {
+    return std::nullopt;
   }
 
   // Runs the loop until quit() is called.

@@ -68,6 +68,10 @@ void open_url_in_background(const AppHandle& app, std::string url,
   app.core()->backend().open_url_in_background(std::move(url), std::move(on_done));
 }
 
+std::optional<std::chrono::steady_clock::time_point> last_user_input(const AppHandle& app) {
+  return app.core()->backend().last_user_input();
+}
+
 Status reveal_item_in_dir(const AppHandle& app, std::string_view path) {
   return app.core()->backend().reveal_item_in_dir(path);
 }

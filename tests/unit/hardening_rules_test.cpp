@@ -53,13 +53,46 @@ TEST(OutsideLaunchLimit, ABurstThenOneASecondWithRefusalsSummarised) {
   OutsideLaunchLimit limit;
   const OutsideLaunchLimit::Clock::time_point start{};
   for (const auto& step : steps) {
-    const auto verdict = limit.decide(start + milliseconds(step.at_ms));
+    const auto verdict = limit.decide(start + milliseconds(step.at_ms), std::nullopt);
     EXPECT_EQ(verdict.launch, step.launch) << step.at_ms;
     ASSERT_EQ(verdict.report.has_value(), step.report.has_value()) << step.at_ms;
     if (step.report) {
       EXPECT_EQ(verdict.report->names_this, step.report->names_this) << step.at_ms;
       EXPECT_EQ(verdict.report->unreported_before, step.report->unreported_before) << step.at_ms;
     }
+  }
+}
+
+TEST(OutsideLaunchLimit, EachRecentPressAllowsOneLaunchBesidesTheBurst) {
+  OutsideLaunchLimit limit;
+  const OutsideLaunchLimit::Clock::time_point start{};
+  const auto at = [&](int ms) { return start + milliseconds(ms); };
+  const struct {
+    int at_ms;
+    std::optional<int> press_ms;
+    bool launch;
+  } steps[] = {
+      // One click that asks for many: the press lets one through, then the burst.
+      {10, 0, true},
+      {10, 0, true},
+      {10, 0, true},
+      {10, 0, true},
+      {10, 0, false},
+      // Every new press allows one, however fast the clicks come.
+      {20, 15, true},
+      {30, 25, true},
+      {40, 35, true},
+      {40, 35, false},
+      // A press too long ago, or one from the future, allows nothing.
+      {5200, std::nullopt, true},
+      {5200, std::nullopt, true},
+      {5200, std::nullopt, true},
+      {5200, 100, false},
+      {5200, 9000, false},
+  };
+  for (const auto& s : steps) {
+    const auto press = s.press_ms ? std::optional(at(*s.press_ms)) : std::nullopt;
+    EXPECT_EQ(limit.decide(at(s.at_ms), press).launch, s.launch) << s.at_ms;
   }
 }
 

@@ -54,9 +54,14 @@ detail::AutomaticDownloadGate* gate_of(WebKitWebView* view) {
                                g_object_get_data(G_OBJECT(view), kGateKey));
 }
 
+// Only touched on the event-loop thread.
+std::optional<std::chrono::steady_clock::time_point> latest_press_time;
+
 gboolean on_user_action(GtkWidget* view, GdkEvent* /*event*/, gpointer /*data*/) {
+  const auto now = std::chrono::steady_clock::now();
+  latest_press_time = now;
   if (auto* gate = gate_of(WEBKIT_WEB_VIEW(view))) {
-    gate->user_acted(detail::AutomaticDownloadGate::Clock::now());
+    gate->user_acted(now);
   }
   return FALSE;  // the page still gets the event
 }
@@ -139,6 +144,10 @@ void watch_user_actions(WebKitWebView* view) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_action), nullptr);
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_user_action), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_document_load), nullptr);
+}
+
+std::optional<std::chrono::steady_clock::time_point> latest_user_action() {
+  return latest_press_time;
 }
 
 void GtkNativeWindow::track_download(WebKitDownload* download) {
