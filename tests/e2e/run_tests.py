@@ -1,6 +1,6 @@
 """Runs the e2e tests inside the sandbox (started through sandbox.sh; see README.md here).
 
-  run_tests.py --exe PATH [--mock-capture-exe PATH] [--shell-exe PATH] [--suite program|links|shell|all]
+  run_tests.py --exe PATH [--mock-capture-exe PATH] [--shell-exe PATH] [--suite program|links|shell|hardening|all]
                [--artifacts DIR] [-k PATTERN]
 
 Ends with a line "N passed, N failed, N skipped".
@@ -17,7 +17,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 
-SUITES = {"program": ["test_program"], "links": ["test_links"], "shell": ["test_shell"]}
+SUITES = {"program": ["test_program"], "links": ["test_links"], "shell": ["test_shell"],
+          "hardening": ["test_hardening"]}
 
 
 class Result(unittest.TextTestResult):
