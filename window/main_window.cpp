@@ -1,5 +1,6 @@
 #include "window/main_window.hpp"
 
+#include <memory>
 #include <string>
 
 #include "config/identity.hpp"
@@ -41,7 +42,10 @@ shell::Status setup_main_window(shell::AppHandle app) {
           .webview_background_colour(MAIN_WINDOW_BACKGROUND)
           .zoom_hotkeys_enabled(true)
           .initialization_script(script, /*main_frame_only=*/true)
-          .on_new_window([app](const url::Url& url) { return handle_new_window_request(app, url); })
+          .on_new_window([app,
+                          limit = std::make_shared<OutsideLaunchLimit>()](const url::Url& url) {
+            return handle_new_window_request(app, url, *limit, OutsideLaunchLimit::Clock::now());
+          })
           .on_download([app](const shell::WebviewInfo& webview, shell::DownloadEvent& event) {
             return handle_download_event(app, webview, event);
           })

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "config/main_window.hpp"
+#include "policy/mailto.hpp"
 #include "policy/new_window.hpp"
 #include "veskaro/shell/diagnostics.hpp"
 #include "veskaro/shell/opener.hpp"
@@ -11,10 +12,49 @@ namespace veskaro {
 
 namespace {
 
-void report_open_failure(const url::Url& url, std::string_view reason) {
+// Russian plural of "адрес" for a count: 1 адрес, 2 адреса, 5 адресов, 21 адрес, 11 адресов.
+std::string addresses(std::size_t count) {
+  constexpr std::size_t kTens = 10;
+  constexpr std::size_t kHundreds = 100;
+  constexpr std::size_t kTeensFrom = 11;
+  constexpr std::size_t kTeensTo = 14;
+  constexpr std::size_t kFewFrom = 2;
+  constexpr std::size_t kFewTo = 4;
+  const auto last = count % kTens;
+  const auto last_two = count % kHundreds;
+  const char* word = "адресов";
+  if (last_two < kTeensFrom || last_two > kTeensTo) {
+    if (last == 1) {
+      word = "адрес";
+    } else if (last >= kFewFrom && last <= kFewTo) {
+      word = "адреса";
+    }
+  }
+  return std::to_string(count) + " " + word;
+}
+
+void report_open_failure(std::string_view address, std::string_view reason) {
   std::string prefix(OPEN_FAILURE_PREFIX);
-  prefix.append(url.href()).append(OPEN_FAILURE_INFIX);
+  prefix.append(address).append(OPEN_FAILURE_INFIX);
   shell::report_failure(prefix, reason);
+}
+
+void report_open_failure(const url::Url& url, std::string_view reason) {
+  report_open_failure(shell::shorten_for_report(url.href()), reason);
+}
+
+// One line for a flood of refusals: this address and the count before it, or the count alone.
+void report_refusals(const url::Url& url, const RefusalLine& line) {
+  std::string what;
+  if (line.names_this) {
+    what = shell::shorten_for_report(url.href());
+    if (line.unreported_before > 0) {
+      what.append(" и ещё ").append(addresses(line.unreported_before));
+    }
+  } else {
+    what = "ещё " + addresses(line.unreported_before);
+  }
+  report_open_failure(what, TOO_MANY_LAUNCHES_REASON);
 }
 
 void load_in_main_window(const shell::AppHandle& app, const url::Url& url) {
@@ -25,19 +65,37 @@ void load_in_main_window(const shell::AppHandle& app, const url::Url& url) {
 }
 
 void open_outside(const shell::AppHandle& app, const url::Url& url) {
-  if (const auto opened = shell::open_url(app, url.href()); !opened) {
-    report_open_failure(url, opened.error().message);
+  const auto address = without_mailto_attachments(url);
+  shell::open_url_in_background(app, std::string(address.href()),
+                                [address](const shell::Status& opened) {
+                                  if (!opened) {
+                                    report_open_failure(address, opened.error().message);
+                                  }
+                                });
+}
+
+void open_outside_within_limit(const shell::AppHandle& app, const url::Url& url,
+                               OutsideLaunchLimit& limit,
+                               OutsideLaunchLimit::Clock::time_point now) {
+  const auto verdict = limit.decide(now, shell::last_user_input(app));
+  if (verdict.report) {
+    report_refusals(url, *verdict.report);
+  }
+  if (verdict.launch) {
+    open_outside(app, url);
   }
 }
 
 }  // namespace
 
-shell::NewWindowAnswer handle_new_window_request(const shell::AppHandle& app, const url::Url& url) {
+shell::NewWindowAnswer handle_new_window_request(const shell::AppHandle& app, const url::Url& url,
+                                                 OutsideLaunchLimit& limit,
+                                                 OutsideLaunchLimit::Clock::time_point now) {
   const auto decision = decide_new_window(url);
   if (std::holds_alternative<LoadInMainWindow>(decision)) {
     load_in_main_window(app, url);
   } else if (std::holds_alternative<OpenOutside>(decision)) {
-    open_outside(app, url);
+    open_outside_within_limit(app, url, limit, now);
   } else {
     report_open_failure(url, std::get<RefuseAddress>(decision).reason);
   }

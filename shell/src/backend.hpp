@@ -1,9 +1,11 @@
 // The boundary every platform backend implements. Nothing above it sees an engine type.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +127,17 @@ class Backend {
   // and shows a file selected in its folder.
   virtual Status open_url(std::string_view url) = 0;
   virtual Status reveal_item_in_dir(std::string_view path) = 0;
+  // The same without holding up the event loop: the outcome comes to on_done on the event-loop
+  // thread. Backends that cannot launch in the background answer at once.
+  virtual void open_url_in_background(std::string url, std::function<void(Status)> on_done) {
+    on_done(open_url(url));
+  }
+  // When the user last pressed a key or a mouse button in any window of the application, for
+  // limits that let user actions through; nothing when the backend does not follow presses.
+  [[nodiscard]] virtual std::optional<std::chrono::steady_clock::time_point> last_user_input()
+      const {
+    return std::nullopt;
+  }
 
   // Runs the loop until quit() is called.
   virtual void run(std::function<void()> on_ready) = 0;

@@ -48,6 +48,45 @@ std::string unique_download_path(std::string_view folder, std::string_view name,
   }
 }
 
+std::string download_folder(std::optional<std::string_view> configured, std::string_view home) {
+  const auto normal = [](std::string_view path) {
+    auto text = std::filesystem::path(path).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') {
+      text.pop_back();
+    }
+    return text;
+  };
+  if (configured && !configured->empty() && normal(*configured) != normal(home)) {
+    return std::string(*configured);
+  }
+  return (std::filesystem::path(home) / DOWNLOAD_FOLDER_NAME).string();
+}
+
+void AutomaticDownloadGate::document_started() {
+  first_used_ = false;
+  reported_ = false;
+  action_.reset();
+}
+
+void AutomaticDownloadGate::user_acted(Clock::time_point when) {
+  action_ = when;
+}
+
+DownloadGateVerdict AutomaticDownloadGate::decide(Clock::time_point now) {
+  const bool recent_action = action_ && now >= *action_ && now - *action_ <= USER_ACTION_WINDOW;
+  if (!first_used_ || recent_action) {
+    first_used_ = true;
+    action_.reset();
+    reported_ = false;
+    return DownloadGateVerdict::allow;
+  }
+  if (reported_) {
+    return DownloadGateVerdict::refuse;
+  }
+  reported_ = true;
+  return DownloadGateVerdict::refuse_and_report;
+}
+
 DownloadTracker::DownloadTracker(std::string label, DownloadHandler handler)
     : label_(std::move(label)), handler_(std::move(handler)) {}
 

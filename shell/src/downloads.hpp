@@ -2,7 +2,10 @@
 // download counts as finished.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +25,47 @@ using EntryExists = std::function<bool(const std::string& path)>;
 // smallest free n, as browsers do, so an existing entry is never overwritten or followed.
 [[nodiscard]] std::string unique_download_path(std::string_view folder, std::string_view name,
                                                const EntryExists& exists = entry_exists);
+
+// Where downloads go when the user has no download folder of their own: a folder in the home
+// folder, made for the user alone when missing, as browsers do.
+inline constexpr std::string_view DOWNLOAD_FOLDER_NAME = "Downloads";
+
+// The configured download folder, else "Downloads" in the home folder. A configured folder that
+// is the home folder itself counts as none (the desktop's way of saying "not set"), so files
+// never land loose in the home folder.
+[[nodiscard]] std::string download_folder(std::optional<std::string_view> configured,
+                                          std::string_view home);
+
+// The engine does not say whether a download came from a user's action. A document may start
+// one download on its own; each later one needs a key or button press in its window shortly
+// before, and each press allows one. A new document starts afresh.
+inline constexpr std::chrono::milliseconds USER_ACTION_WINDOW{5000};
+
+// The line a refused run of downloads writes: the prefix, the first refused address, the reason.
+inline constexpr std::string_view DOWNLOAD_REFUSED_PREFIX = "download refused: ";
+inline constexpr std::string_view DOWNLOAD_REFUSED_REASON =
+    ": the page started it on its own; until a key or mouse press in the window, further "
+    "downloads it starts are refused";
+
+enum class DownloadGateVerdict : std::uint8_t {
+  allow,
+  refuse_and_report,  // the first refusal since the last allowed download: one line
+  refuse,             // later ones of the same run: counted in no line
+};
+
+class AutomaticDownloadGate {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void document_started();
+  void user_acted(Clock::time_point when);
+  [[nodiscard]] DownloadGateVerdict decide(Clock::time_point now);
+
+ private:
+  bool first_used_ = false;
+  bool reported_ = false;
+  std::optional<Clock::time_point> action_;  // an unused user action
+};
 
 // One download of one web view: asks the window's handler where it goes and reports its end
 // once. Engines may report a failure and then a finish; only a download that neither failed nor

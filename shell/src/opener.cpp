@@ -1,5 +1,7 @@
 #include "veskaro/shell/opener.hpp"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "core.hpp"
@@ -59,6 +61,15 @@ Result<std::string> reply_to(const Status& status) {
 
 Status open_url(const AppHandle& app, std::string_view url) {
   return app.core()->backend().open_url(url);
+}
+
+void open_url_in_background(const AppHandle& app, std::string url,
+                            std::function<void(Status)> on_done) {
+  app.core()->backend().open_url_in_background(std::move(url), std::move(on_done));
+}
+
+std::optional<std::chrono::steady_clock::time_point> last_user_input(const AppHandle& app) {
+  return app.core()->backend().last_user_input();
 }
 
 Status reveal_item_in_dir(const AppHandle& app, std::string_view path) {

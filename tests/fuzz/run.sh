@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every fuzz target with the "fuzz" preset and runs each for a bounded time against its
-# seeds in tests/fuzz/corpus/<name>/. Fails when any target finds a crash, a leak or undefined
-# behaviour; the input that did it is kept in build/fuzz/crashes/<name>/.
+# seeds in tests/fuzz/corpus/<name>/ (and, for some, a read-only folder of conformance data).
+# Fails when any target finds a crash, a leak or undefined behaviour; the input that did it is
+# kept in build/fuzz/crashes/<name>/ and belongs in corpus/<name>/ once the fault is fixed.
 #
 #   FUZZ_SECONDS   time per target (default 60)
 #   FUZZ_TARGETS   names to run, separated by spaces (default: every target)
@@ -28,7 +29,16 @@ fi
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-read -r -a targets <<<"${FUZZ_TARGETS:-$(tr '\n' ' ' <"$build/fuzzers.txt")}"
+# One line a target: name|max_len|extra corpus folder.
+declare -A max_len extra
+all=()
+while IFS='|' read -r name length folder; do
+  [[ -n "$name" ]] || continue
+  all+=("$name")
+  max_len[$name]=$length
+  extra[$name]=$folder
+done <"$build/fuzzers.txt"
+read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -36,14 +46,27 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 passed=0
 failed=0
 for name in "${targets[@]}"; do
-  seeds="tests/fuzz/corpus/$name"
+  if [[ -z "${max_len[$name]+known}" ]]; then
+    echo "== $name: no such fuzz target"
+    failed=$((failed + 1))
+    continue
+  fi
+  seeds=("tests/fuzz/corpus/$name")
+  if [[ -n "${extra[$name]}" ]]; then
+    if [[ -d "${extra[$name]}" ]]; then
+      seeds+=("${extra[$name]}")
+    else
+      echo "== $name: ${extra[$name]} is missing; running on the committed seeds alone"
+    fi
+  fi
   # New inputs the fuzzer finds go to the build folder; the committed seeds stay as they are.
   work="$build/corpus/$name"
   crashes="$build/crashes/$name"
   mkdir -p "$work" "$crashes"
   echo "== $name: ${seconds}s"
   if "$build/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$crashes/" "$work" "$seeds"; then
+      -max_len="${max_len[$name]}" -print_final_stats=1 -artifact_prefix="$crashes/" \
+      "$work" "${seeds[@]}"; then
     passed=$((passed + 1))
   else
     echo "== $name FAILED; the input is in $crashes/"

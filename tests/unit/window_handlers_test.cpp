@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "config/main_window.hpp"
 #include "fake_backend.hpp"
+#include "veskaro/shell/diagnostics.hpp"
 #include "veskaro/shell/window_builder.hpp"
 #include "window/main_window.hpp"
 #include "window/new_window_handler.hpp"
@@ -24,11 +27,13 @@ struct WithMainWindow : ::testing::Test {
     main = fake.backend->window(MAIN_WINDOW_LABEL);
   }
 
-  shell::NewWindowAnswer request(const char* address) {
-    return handle_new_window_request(fake.app(), *url::parse(address));
+  shell::NewWindowAnswer request(std::string_view address) {
+    return handle_new_window_request(fake.app(), *url::parse(address), limit, now);
   }
 
   FakeShell fake;
+  OutsideLaunchLimit limit;
+  OutsideLaunchLimit::Clock::time_point now{};
   fakes::FakeWindow* main = nullptr;
 };
 
@@ -79,6 +84,43 @@ TEST_F(WithMainWindow, AnOpenerFailureWritesOneLineAndTheNextRequestWorks) {
   (void)request("https://example.org/");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(fake.backend->opened_urls.back(), "https://example.org/");
+}
+
+TEST_F(WithMainWindow, APopupFloodOpensABurstAndIsSummarisedInAFewLines) {
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 1000; ++i) {
+    (void)request("https://outside.example/spam/" + std::to_string(i));
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "не удалось открыть https://outside.example/spam/3 в браузере: слишком много адресов "
+            "подряд\n");
+  EXPECT_EQ(
+      fake.backend->opened_urls,
+      (std::vector<std::string>{"https://outside.example/spam/0", "https://outside.example/spam/1",
+                                "https://outside.example/spam/2"}));
+  // A second later one more goes through, and the silent refusals get their count.
+  now += OUTSIDE_LAUNCH_INTERVAL;
+  ::testing::internal::CaptureStderr();
+  (void)request("https://example.org/later");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "не удалось открыть ещё 996 адресов в браузере: слишком много адресов подряд\n");
+  EXPECT_EQ(fake.backend->opened_urls.back(), "https://example.org/later");
+}
+
+TEST_F(WithMainWindow, MailAddressesLoseAttachmentFieldsBeforeTheSystemSeesThem) {
+  (void)request("mailto:team@outside.example?attach=/etc/passwd&subject=hi&ATTACHMENT=%2Fx");
+  EXPECT_EQ(fake.backend->opened_urls.back(), "mailto:team@outside.example?subject=hi");
+}
+
+TEST_F(WithMainWindow, AHugeFailedAddressGivesAShortLine) {
+  fake.backend->open_result = shell::Error{shell::ErrorKind::platform, "no handler"};
+  const std::string huge = "https://outside.example/" + std::string(3'000'000, 'a');
+  ::testing::internal::CaptureStderr();
+  (void)request(huge);
+  const auto written = ::testing::internal::GetCapturedStderr();
+  EXPECT_LT(written.size(), 2 * shell::MAX_REPORTED_TEXT_BYTES);
+  EXPECT_TRUE(written.starts_with("не удалось открыть https://outside.example/aaa")) << written;
+  EXPECT_TRUE(written.ends_with("a… в браузере: no handler\n")) << written;
 }
 
 TEST_F(WithMainWindow, WithoutAMainWindowAnInternalAddressGoesNowhere) {

@@ -1,9 +1,13 @@
 // Opening addresses and revealing files through the desktop's default programs.
 #include <gio/gio.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "gtk_backend.hpp"
+#include "gtk_downloads.hpp"
 #include "gtk_handle.hpp"
 
 namespace veskaro::shell::gtk {
@@ -19,6 +23,27 @@ Status launch_default_for_uri(const char* uri) {
     return Error{ErrorKind::platform, error ? error->message : "no program handles this address"};
   }
   return success();
+}
+
+// One background launch: the address, who hears the outcome, and the outcome once known.
+struct BackgroundLaunch {
+  std::string url;
+  std::function<void(Status)> on_done;
+  Status outcome = success();
+};
+
+// Runs on a GLib worker thread: finding the handler and starting it can take a while, and a
+// page that asks for many addresses must not stall the window meanwhile.
+void launch_on_worker(GTask* task, gpointer /*source*/, gpointer data, GCancellable* /*cancel*/) {
+  auto* launch = static_cast<BackgroundLaunch*>(data);
+  launch->outcome = launch_default_for_uri(launch->url.c_str());
+  g_task_return_boolean(task, TRUE);
+}
+
+// Back on the event-loop thread, where the task was made.
+void on_background_launch_done(GObject* /*source*/, GAsyncResult* result, gpointer /*data*/) {
+  auto* launch = static_cast<BackgroundLaunch*>(g_task_get_task_data(G_TASK(result)));
+  launch->on_done(std::move(launch->outcome));
 }
 
 // The freedesktop file-manager interface selects the item; not every desktop has it.
@@ -45,6 +70,19 @@ Status show_in_file_manager(const char* file_uri) {
 
 Status GtkBackend::open_url(std::string_view url) {
   return launch_default_for_uri(std::string(url).c_str());
+}
+
+void GtkBackend::open_url_in_background(std::string url, std::function<void(Status)> on_done) {
+  auto launch = std::make_unique<BackgroundLaunch>(
+      BackgroundLaunch{.url = std::move(url), .on_done = std::move(on_done)});
+  GObjectPtr<GTask> task(g_task_new(nullptr, nullptr, on_background_launch_done, nullptr));
+  g_task_set_task_data(
+      task.get(), launch.release(), +[](gpointer p) { delete static_cast<BackgroundLaunch*>(p); });
+  g_task_run_in_thread(task.get(), launch_on_worker);
+}
+
+std::optional<std::chrono::steady_clock::time_point> GtkBackend::last_user_input() const {
+  return latest_user_action();
 }
 
 Status GtkBackend::reveal_item_in_dir(std::string_view path) {

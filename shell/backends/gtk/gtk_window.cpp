@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "gtk_download_strip.hpp"
+#include "gtk_downloads.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_icon.hpp"
 #include "gtk_present.hpp"
@@ -166,6 +167,7 @@ void GtkNativeWindow::connect_signals() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   connect_zoom();
   connect_new_windows();
+  watch_user_actions(view_);
 }
 
 GtkNativeWindow* GtkNativeWindow::from_view(WebKitWebView* view) noexcept {

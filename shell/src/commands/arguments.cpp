@@ -59,6 +59,9 @@ Error arguments_error(std::string problem) {
   return Error{ErrorKind::invalid_argument, "arguments: " + std::move(problem)};
 }
 
+// The bound of the signed 64-bit range as a double (exact: a power of two).
+constexpr double kTwoToThe63 = 9223372036854775808.0;
+
 std::string_view type_name(const Json& value) {
   return value.type_name();
 }
@@ -199,11 +202,14 @@ Result<std::int64_t> Arguments::required_integer(std::string_view name, std::int
   }
   if (value->is_number_float()) {
     const double number = value->get<double>();
-    if (std::trunc(number) != number || number < static_cast<double>(min) ||
-        number > static_cast<double>(max)) {
+    // 2^63 and beyond do not fit, and converting them would be undefined; compare as integers
+    // after the conversion, since max itself may not be exact as a double.
+    if (std::trunc(number) != number || number < -kTwoToThe63 || number >= kTwoToThe63) {
       return out_of_range();
     }
-    return static_cast<std::int64_t>(number);
+    const auto whole = static_cast<std::int64_t>(number);
+    return whole < min || whole > max ? Result<std::int64_t>(out_of_range())
+                                      : Result<std::int64_t>(whole);
   }
   return argument_error(name, "expected an integer, got " + std::string(type_name(*value)));
 }

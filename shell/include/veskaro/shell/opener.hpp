@@ -1,6 +1,9 @@
 // The system URL opener: hands addresses and files to the user's default programs.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,16 @@ namespace veskaro::shell {
 // Opens the address with the user's default handler for its scheme. Returns once the
 // handler has been started, not when it finishes. The text is passed on unchanged.
 Status open_url(const AppHandle& app, std::string_view url);
+
+// Starts the default handler without holding up the event loop; the outcome comes to on_done
+// on the event-loop thread.
+void open_url_in_background(const AppHandle& app, std::string url,
+                            std::function<void(Status)> on_done);
+
+// When the user last pressed a key or a mouse button in one of the application's windows, for
+// limits that let user actions through; nothing when the platform does not say.
+[[nodiscard]] std::optional<std::chrono::steady_clock::time_point> last_user_input(
+    const AppHandle& app);
 
 // Shows the file selected in its folder in the system file manager.
 Status reveal_item_in_dir(const AppHandle& app, std::string_view path);

@@ -1,0 +1,75 @@
+// The URL parser takes addresses from pages. Whatever it accepts must be stable: serialising
+// and parsing again gives the same address, and so does every setter applied to a parsed one.
+//
+// The input is a list of fields separated by '"', so that the JSON conformance files work as
+// seeds as they are: their string literals become fields. Each field is parsed alone and
+// against the last address that parsed; the next field is fed to one setter.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "url/url.hpp"
+
+namespace {
+
+// Enough to pair fields with bases and setters without making one run slow.
+constexpr std::size_t kMaxFields = 32;
+constexpr char kSeparator = '"';
+
+using Setter = void (*)(url::Url&, std::string_view);
+
+constexpr std::array<Setter, 10> kSetters = {
+    [](url::Url& address, std::string_view value) { (void)address.set_href(value); },
+    [](url::Url& address, std::string_view value) { address.set_protocol(value); },
+    [](url::Url& address, std::string_view value) { address.set_username(value); },
+    [](url::Url& address, std::string_view value) { address.set_password(value); },
+    [](url::Url& address, std::string_view value) { address.set_host(value); },
+    [](url::Url& address, std::string_view value) { address.set_hostname(value); },
+    [](url::Url& address, std::string_view value) { address.set_port(value); },
+    [](url::Url& address, std::string_view value) { address.set_pathname(value); },
+    [](url::Url& address, std::string_view value) { address.set_search(value); },
+    [](url::Url& address, std::string_view value) { address.set_hash(value); },
+};
+
+// A serialised address parses again to itself.
+void expect_stable(const url::Url& address) {
+  const auto again = url::parse(address.href());
+  if (!again || again->href() != address.href()) {
+    std::abort();
+  }
+}
+
+void check_setter(const url::Url& address, std::size_t which, std::string_view value) {
+  url::Url changed = address;
+  kSetters[which % kSetters.size()](changed, value);
+  expect_stable(changed);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::optional<url::Url> base;
+  for (std::size_t index = 0; index < kMaxFields; ++index) {
+    const auto end = rest.find(kSeparator);
+    const auto field = rest.substr(0, end);
+    if (base) {
+      check_setter(*base, index, field);
+      if (const auto relative = url::parse(field, &*base)) {
+        expect_stable(*relative);
+      }
+    }
+    if (auto parsed = url::parse(field)) {
+      expect_stable(*parsed);
+      base = std::move(parsed);
+    }
+    if (end == std::string_view::npos) {
+      break;
+    }
+    rest.remove_prefix(end + 1);
+  }
+  return 0;
+}
