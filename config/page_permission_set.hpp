@@ -36,6 +36,7 @@ inline constexpr std::array<std::string_view, 53> PAGE_PERMISSION_SET_COMMANDS =
 
 // The commands above for the application's own pages (the front-end location's origin) in
 // the window labelled MAIN_WINDOW_LABEL, matched exactly.
-extern const shell::PermissionSet PAGE_PERMISSION_SET;
+// Made on first use: no static initialisation elsewhere can see it half made.
+[[nodiscard]] const shell::PermissionSet& PAGE_PERMISSION_SET();
 
 }  // namespace veskaro

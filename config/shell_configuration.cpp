@@ -37,25 +37,22 @@ shell::Result<shell::ShellConfiguration> make_shell_configuration() {
   if (!version) {
     return version.error();
   }
-  shell::ShellConfiguration configuration{
-      .product_name = std::string(PRODUCT_NAME),
-      .version = std::string(APP_VERSION),
-      .identifier = std::string(APP_IDENTIFIER),
-      .frontend_location = std::move(*frontend),
-      .package =
-          {
-              .name = std::string(PRODUCT_NAME),
-              .version = std::move(version).value(),
-              .authors = std::string(PACKAGE_AUTHORS),
-              .description = std::string(PACKAGE_DESCRIPTION),
-              .package_name = std::string(PACKAGE_NAME),
-              .bundle_type = bundle_type_from(recorded_bundle_type()),
-          },
-      .default_window_icon = window_icon_image(),
-      .bundle_icons = {BUNDLE_ICONS.begin(), BUNDLE_ICONS.end()},
-      .permissions = {PAGE_PERMISSION_SET},
-  };
-  return configuration;
+  shell::Result<shell::ShellConfiguration> made = shell::ShellConfiguration{};
+  auto& configuration = made.value();
+  configuration.product_name = std::string(PRODUCT_NAME);
+  configuration.version = std::string(APP_VERSION);
+  configuration.identifier = std::string(APP_IDENTIFIER);
+  configuration.frontend_location = std::move(*frontend);
+  configuration.package.name = std::string(PRODUCT_NAME);
+  configuration.package.version = std::move(version).value();
+  configuration.package.authors = std::string(PACKAGE_AUTHORS);
+  configuration.package.description = std::string(PACKAGE_DESCRIPTION);
+  configuration.package.package_name = std::string(PACKAGE_NAME);
+  configuration.package.bundle_type = bundle_type_from(recorded_bundle_type());
+  configuration.default_window_icon = window_icon_image();
+  configuration.bundle_icons.assign(BUNDLE_ICONS.begin(), BUNDLE_ICONS.end());
+  configuration.permissions.push_back(PAGE_PERMISSION_SET());
+  return made;
 }
 
 }  // namespace veskaro

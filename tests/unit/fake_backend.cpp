@@ -10,8 +10,15 @@ using shell::Status;
 using shell::success;
 
 FakeWindow::FakeWindow(shell::WindowSettings window_settings,
-                       shell::detail::WindowObserver window_observer)
-    : settings(std::move(window_settings)), observer(std::move(window_observer)) {}
+                       shell::detail::WindowObserver window_observer,
+                       std::vector<FakeWindow*>* live)
+    : settings(std::move(window_settings)), observer(std::move(window_observer)), live_(live) {
+  live_->push_back(this);
+}
+
+FakeWindow::~FakeWindow() {
+  std::erase(*live_, this);
+}
 
 Status FakeWindow::navigate(const std::string& url) {
   commands.emplace_back("navigate");
@@ -114,8 +121,7 @@ shell::Result<std::unique_ptr<shell::detail::NativeWindow>> FakeBackend::create_
     const shell::WindowSettings& settings,
     const std::vector<shell::InitializationScript>& extra_scripts,
     shell::detail::WindowObserver observer, shell::detail::NativeWindow* /*opener*/) {
-  auto window = std::make_unique<FakeWindow>(settings, std::move(observer));
-  created.push_back(window.get());
+  auto window = std::make_unique<FakeWindow>(settings, std::move(observer), &created);
   extension_scripts.push_back(extra_scripts);
   return std::unique_ptr<shell::detail::NativeWindow>(std::move(window));
 }

@@ -15,7 +15,13 @@ namespace veskaro::fakes {
 
 class FakeWindow final : public shell::detail::NativeWindow, public shell::PlatformWebview {
  public:
-  FakeWindow(shell::WindowSettings settings, shell::detail::WindowObserver observer);
+  FakeWindow(shell::WindowSettings settings, shell::detail::WindowObserver observer,
+             std::vector<FakeWindow*>* live);
+  ~FakeWindow() override;
+  FakeWindow(const FakeWindow&) = delete;
+  FakeWindow& operator=(const FakeWindow&) = delete;
+  FakeWindow(FakeWindow&&) = delete;
+  FakeWindow& operator=(FakeWindow&&) = delete;
 
   shell::Status navigate(const std::string& url) override;
   shell::Status show() override;
@@ -78,6 +84,9 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
   bool fullscreen = false;
   bool focused = false;
   bool devtools_open = false;
+
+ private:
+  std::vector<FakeWindow*>* live_;  // the backend's list of windows not yet released
 };
 
 class FakeBackend final : public shell::detail::Backend {
@@ -118,7 +127,7 @@ class FakeBackend final : public shell::detail::Backend {
   std::vector<std::string> revealed_paths;
   shell::Status open_result;                                                // what open_url answers
   std::vector<std::vector<shell::InitializationScript>> extension_scripts;  // per window
-  std::vector<FakeWindow*> created;  // every window ever created, in order (owned by the core)
+  std::vector<FakeWindow*> created;  // the windows not yet released, in order (owned by the core)
   std::string activation_token;
   std::deque<std::function<void()>> tasks;
 };

@@ -54,7 +54,7 @@ TEST(PagePermissionSet, IsTheConfigurationsOnlySetForTheMainWindow) {
   ASSERT_EQ(config->permissions.size(), 1U);
   const auto& set = config->permissions.front();
   EXPECT_EQ(set.windows, std::vector<std::string>{"main"});
-  EXPECT_EQ(set.commands, veskaro::PAGE_PERMISSION_SET.commands);
+  EXPECT_EQ(set.commands, veskaro::PAGE_PERMISSION_SET().commands);
   // One grant per command.
   EXPECT_EQ(std::set<std::string>(set.commands.begin(), set.commands.end()).size(), 53U);
 }
@@ -64,7 +64,7 @@ TEST(PagePermissionSet, GrantsReadingAndEventsButNothingThatActs) {
   using G = c::CommandGroup;
   std::map<G, int> granted;
   for (const auto& entry : c::command_catalogue()) {
-    const auto& commands = veskaro::PAGE_PERMISSION_SET.commands;
+    const auto& commands = veskaro::PAGE_PERMISSION_SET().commands;
     if (std::ranges::find(commands, entry.name) != commands.end()) {
       ++granted[entry.group];
     }
