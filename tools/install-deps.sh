@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 DEBIAN_PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config clang-format clang-tidy-14
+  # fuzzing: clang with its sanitizer and libFuzzer runtimes
+  clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # icons and their checks

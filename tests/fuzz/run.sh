@@ -12,19 +12,8 @@ cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-60}
 build=build/fuzz
 
-# clang and its sanitizer and libFuzzer runtimes.
-missing=()
-for pkg in clang-14 libclang-rt-14-dev; do
-  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  sudo=()
-  ((EUID == 0)) || sudo=(sudo)
-  echo "installing: ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# clang and its sanitizer and libFuzzer runtimes come with the project's dependencies.
+tools/install-deps.sh
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

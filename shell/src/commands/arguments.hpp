@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -57,5 +58,20 @@ class Arguments {
 
 // An invalid_argument error about one member: "argument 'path': <problem>".
 [[nodiscard]] Error argument_error(std::string_view name, std::string_view problem);
+
+// Decodes a call's argument text, runs the command on it and renders the reply as JSON text;
+// invalid UTF-8 in a reply is replaced rather than failing the call.
+template <class Run>
+Result<std::string> reply_to_call(std::string_view args_json, Run&& run) {
+  auto args = Arguments::parse(args_json);
+  if (!args) {
+    return args.error();
+  }
+  auto reply = std::forward<Run>(run)(*args);
+  if (!reply) {
+    return reply.error();
+  }
+  return reply->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 }  // namespace veskaro::shell::commands

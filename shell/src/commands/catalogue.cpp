@@ -246,15 +246,9 @@ Result<std::string> DefaultCommands::call(std::string_view caller_label, std::st
   if (handler == handlers_.end()) {
     return Error{ErrorKind::not_found, "no such command"};
   }
-  auto args = Arguments::parse(args_json);
-  if (!args) {
-    return args.error();
-  }
-  auto reply = (this->*(handler->second))(caller_label, *args);
-  if (!reply) {
-    return reply.error();
-  }
-  return reply->dump(-1, ' ', false, Json::error_handler_t::replace);
+  return reply_to_call(args_json, [&](const Arguments& args) {
+    return (this->*(handler->second))(caller_label, args);
+  });
 }
 
 void DefaultCommands::emit_application_event(std::string_view event, const Json& payload) {

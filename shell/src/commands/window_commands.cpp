@@ -193,15 +193,8 @@ Result<std::string> WindowCommands::call(std::string_view caller_label, std::str
   if (handler == handlers_.end()) {
     return Error{ErrorKind::not_found, "no such command"};
   }
-  auto args = Arguments::parse(args_json);
-  if (!args) {
-    return args.error();
-  }
-  auto reply = handler->second(caller_label, *args);
-  if (!reply) {
-    return reply.error();
-  }
-  return reply->dump(-1, ' ', false, Json::error_handler_t::replace);
+  return reply_to_call(args_json,
+                       [&](const Arguments& args) { return handler->second(caller_label, args); });
 }
 
 Result<NativeWindow*> WindowCommands::addressed_window(
