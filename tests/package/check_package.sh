@@ -8,8 +8,10 @@
 #                                            program in the e2e sandbox, remove it again
 set -euo pipefail
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
-IDENTIFIER=ru.veskaro.desktop
-NAME=veskaro-desktop
+# The identity, as CMake read it from config/identity.hpp.
+IDENTIFIER=${VESKARO_APP_IDENTIFIER:?set by CTest from config/identity.hpp}
+VERSION=${VESKARO_APP_VERSION:?set by CTest from config/identity.hpp}
+NAME=${VESKARO_PACKAGE_NAME:?set by CTest from config/identity.hpp}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -56,8 +58,8 @@ validate() {
   grep -qx "Name=Veskaro" "$entry" || fail "the desktop entry's Name is not Veskaro"
   grep -qx "Icon=$IDENTIFIER" "$entry" || fail "the desktop entry's Icon is not $IDENTIFIER"
   grep -qx "Exec=$NAME" "$entry" || fail "the desktop entry does not start $NAME"
-  grep -q "<release version=\"1.0.3\"" "$tree/usr/share/metainfo/$IDENTIFIER.metainfo.xml" ||
-    fail "the metainfo names no release 1.0.3"
+  grep -q "<release version=\"$VERSION\"" "$tree/usr/share/metainfo/$IDENTIFIER.metainfo.xml" ||
+    fail "the metainfo names no release $VERSION"
   # The dependencies are the shared libraries the program links, as dpkg-shlibdeps found them.
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
@@ -66,7 +68,7 @@ validate() {
     [[ ",$depends" == *", $library "* || ",$depends" == *",$library "* ]] ||
       fail "Depends lacks $library"
   done
-  [[ "$(dpkg-deb -f "$deb" Version)" == 1.0.3 ]] || fail "the package's version is not 1.0.3"
+  [[ "$(dpkg-deb -f "$deb" Version)" == "$VERSION" ]] || fail "the package's version is not $VERSION"
   echo "package.validate: ok"
 }
 
@@ -97,7 +99,8 @@ install_and_remove() {
     fail "the package is not installed in the scratch root"
   # The installed copy starts from its installed path and says it came from a deb.
   "$SOURCE/tests/e2e/sandbox.sh" --cache "$cache" -- /usr/bin/python3 "$SOURCE/tests/e2e/run_tests.py" \
-    --suite installed --exe "$root/usr/bin/$NAME" --artifacts "$artifacts"
+    --suite installed --exe "$root/usr/bin/$NAME" --app-version "$VERSION" \
+    --app-identifier "$IDENTIFIER" --artifacts "$artifacts"
   "${dpkg[@]}" --purge $NAME
   # Nothing of the package is left; only the package database remains.
   local left
