@@ -439,6 +439,9 @@ class WindowState(InstanceTestCase):
         desktop.xdotool("windowsize", "--sync", prog.wid, *size)
         desktop.xdotool("windowmove", "--sync", prog.wid, *place)
         self.wait_place(prog, place, size)
+        # The program takes a place once the window has stayed there for its settle time (0.2 s:
+        # a maximize's own moves arrive within it); a person never maximizes sooner than that.
+        time.sleep(0.6)
         toggle_maximize(desktop, prog.wid)
         poll(lambda: is_maximized(desktop, prog.wid), 10, what="the window to be maximized")
         self.close(prog)

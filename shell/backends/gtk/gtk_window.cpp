@@ -17,9 +17,9 @@ namespace veskaro::shell::gtk {
 namespace {
 
 constexpr const char* kWindowKey = "veskaro-native-window";
-// Window managers send a maximize's move before the state change that explains it; geometry
-// is reported once the two have had time to arrive together.
-constexpr guint kGeometrySettleMs = 50;
+// Window managers send a maximize's moves (openbox: to the corner, through -1,-1) before the
+// state change that explains them; geometry is reported once they have had time to arrive.
+constexpr guint kGeometrySettleMs = 200;
 constexpr double kChannelMax = 255.0;
 
 GdkRGBA to_gdk(Colour colour) {
@@ -222,18 +222,24 @@ gboolean GtkNativeWindow::on_geometry_settled(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-// Each configure is reported in order. When the window is maximized by now, one whose size is
-// not the maximized size came before the maximize, and is reported as the normal window's.
+// Configures are reported in order. When the window became maximized since the last report,
+// the moves before it were the window manager's way there: only the maximized geometry counts.
+// When it is maximized by now, one whose size is not the maximized size is the normal window's.
 void GtkNativeWindow::report_settled_geometry() {
   if (settle_source_ != 0) {
     g_source_remove(settle_source_);
     settle_source_ = 0;
   }
   auto pending = std::exchange(unsettled_geometry_, {});
-  if (!alive()) {
+  if (!alive() || pending.empty()) {
     return;
   }
   const bool maximized_now = gtk_window_is_maximized(window_) != FALSE;
+  const bool became_maximized = maximized_now && !maximized_when_reported_;
+  maximized_when_reported_ = maximized_now;
+  if (became_maximized) {
+    pending.erase(pending.begin(), pending.end() - 1);
+  }
   const auto size_now = inner_size();
   for (const auto& geometry : pending) {
     reporting_normal_geometry_ = maximized_now && geometry.size != size_now;

@@ -123,6 +123,7 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   guint settle_source_ = 0;
   // While a configure from before a maximize is reported, the window reads as not maximized.
   bool reporting_normal_geometry_ = false;
+  bool maximized_when_reported_ = false;
   NewWindowHandler on_new_window_;
   DownloadHandler on_download_;
   std::vector<PermissionHandler> permission_handlers_;
