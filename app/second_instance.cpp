@@ -4,8 +4,8 @@
 
 namespace veskaro {
 
-void on_second_instance(shell::AppHandle app, std::vector<std::string> /*args*/,
-                        std::string /*cwd*/) {
+void on_second_instance(shell::AppHandle app, const std::vector<std::string>& /*args*/,
+                        const std::string& /*cwd*/) {
   const auto window = app.get_window(MAIN_WINDOW_LABEL);
   if (!window) {
     // Before the set-up hook has built it, or after it closed: nothing to bring forward.

@@ -130,7 +130,9 @@ class Backend {
   // The same without holding up the event loop: the outcome comes to on_done on the event-loop
   // thread. Backends that cannot launch in the background answer at once.
   virtual void open_url_in_background(std::string url, std::function<void(Status)> on_done) {
-    on_done(open_url(url));
+    const auto address = std::move(url);
+    const auto done = std::move(on_done);
+    done(open_url(address));
   }
   // When the user last pressed a key or a mouse button in any window of the application, for
   // limits that let user actions through; nothing when the backend does not follow presses.

@@ -62,13 +62,19 @@ nlohmann::json answer(const nlohmann::json& request) {
 }  // namespace
 
 int main() {
-  std::ios::sync_with_stdio(false);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    const auto request = nlohmann::json::parse(line, nullptr, false);
-    const auto reply =
-        request.is_discarded() ? nlohmann::json{{"error", "not JSON"}} : answer(request);
-    std::cout << reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  // The library and the streams may still throw (allocation); a test tool reports and stops.
+  try {
+    std::ios::sync_with_stdio(false);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      const auto request = nlohmann::json::parse(line, nullptr, false);
+      const auto reply =
+          request.is_discarded() ? nlohmann::json{{"error", "not JSON"}} : answer(request);
+      std::cout << reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    }
+    return 0;
+  } catch (...) {
+    std::cerr << "path-ops: stopped by an exception\n";
+    return 2;
   }
-  return 0;
 }

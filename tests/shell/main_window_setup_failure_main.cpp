@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "config/main_window.hpp"
 #include "config/shell_configuration.hpp"
 #include "veskaro/shell/application.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/main_window.hpp"
-#include "config/main_window.hpp"
 
 namespace {
 

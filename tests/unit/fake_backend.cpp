@@ -1,5 +1,6 @@
 #include "fake_backend.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace veskaro::fakes {
@@ -171,12 +172,11 @@ std::size_t FakeBackend::drain() {
 }
 
 FakeWindow* FakeBackend::window(std::string_view label) const {
-  for (auto it = created.rbegin(); it != created.rend(); ++it) {
-    if ((*it)->settings.label == label) {
-      return *it;
-    }
-  }
-  return nullptr;
+  // The latest window of that label: labels come back after a window closes.
+  const auto found =
+      std::find_if(created.rbegin(), created.rend(),
+                   [label](const FakeWindow* window) { return window->settings.label == label; });
+  return found == created.rend() ? nullptr : *found;
 }
 
 FakeShell::FakeShell(shell::ShellConfiguration configuration,

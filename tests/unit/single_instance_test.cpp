@@ -4,13 +4,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -184,7 +184,7 @@ class SingleInstanceProcesses : public testing::Test {
       const int report = pipe_fds[1];
       auto claim = claim_instance(
           folder_, start_number(0),
-          [report](SecondInstance start) {
+          [report](const SecondInstance& start) {
             const auto message = encode_handoff_message(start);
             const auto length = static_cast<std::uint32_t>(message->size());
             return write_all(report, &length, sizeof length) &&
@@ -251,7 +251,7 @@ class SingleInstanceProcesses : public testing::Test {
                               const InstanceTimeouts& timeouts = {}) {
     auto claim = claim_instance(
         folder, start,
-        [](SecondInstance) {
+        [](const SecondInstance&) {
           ADD_FAILURE() << "a later start took a start";
           return false;
         },
@@ -319,8 +319,8 @@ TEST_F(SingleInstanceProcesses, AKilledFirstCopyLeavesStaleFilesAndTheNextStartB
 
   const auto folder = folder_;
   EXPECT_EQ(in_child([&folder] {
-              auto later =
-                  claim_instance(folder, start_number(1), [](SecondInstance) { return false; });
+              auto later = claim_instance(folder, start_number(1),
+                                          [](const SecondInstance&) { return false; });
               return later && later->role == InstanceRole::handed_off ? 0 : 1;
             }),
             0);
@@ -376,7 +376,8 @@ TEST_F(SingleInstanceProcesses, MalformedTruncatedAndOversizedMessagesAreDropped
       {"other version", "VKHO\x02" + good.substr(5)},
       {"header cut short", good.substr(0, 7)},
       {"body cut short", good.substr(0, good.size() - 3)},
-      {"declared longer than the bound", oversized_header + std::string(64 * 1024, 'x')},
+      {"declared longer than the bound",
+       oversized_header + std::string(std::size_t{64} * 1024, 'x')},
       {"a lying argument count", "VKHO\x01\x0C\0\0\0"s + "\0\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF"s},
   };
   for (const auto& c : cases) {
@@ -426,7 +427,7 @@ TEST_F(SingleInstanceProcesses, AnUnreachableHolderLetsTheNextStartGoOnAsAnOrdin
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, socket_path().c_str(), sizeof address.sun_path - 1);
-        ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        (void)::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         ::listen(listening, 4);
       }
       (void)write_all(ready[1], "R", 1);
@@ -446,7 +447,7 @@ TEST_F(SingleInstanceProcesses, AnUnreachableHolderLetsTheNextStartGoOnAsAnOrdin
     ::close(ready[0]);
 
     auto claim = claim_instance(
-        folder_, start_number(1), [](SecondInstance) { return false; }, IMPATIENT);
+        folder_, start_number(1), [](const SecondInstance&) { return false; }, IMPATIENT);
     ASSERT_TRUE(claim);
     EXPECT_EQ(claim->role, InstanceRole::first);
     EXPECT_EQ(claim->listener, nullptr);

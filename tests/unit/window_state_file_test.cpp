@@ -206,7 +206,7 @@ TEST(StateFileReader, SurvivesDeepNesting) {
 }
 
 TEST(StateFileReader, ReadsATenMegabyteFile) {
-  constexpr std::size_t kTenMegabytes = 10 * 1024 * 1024;
+  constexpr std::size_t kTenMegabytes = std::size_t{10} * 1024 * 1024;
   std::string text = "{";
   std::size_t label = 0;
   while (text.size() < kTenMegabytes) {

@@ -18,7 +18,7 @@ namespace veskaro::shell::detail {
 namespace {
 
 constexpr std::string_view kTempSuffix = ".XXXXXX";
-constexpr std::size_t kReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 Error os_error(ErrorKind kind, const std::string& what, int code) {
   return Error{kind, what + ": " + std::strerror(code)};
