@@ -249,10 +249,8 @@ class _Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def _held_download(self, name, scheme, host, path):
-        """Promises a large file, sends a little of it, then holds the rest back until the test
-        releases it; then it ends the connection without sending the rest."""
-        gate = self.site._download_gate
+    def _send_part_of_download(self, name):
+        """Answers with a large file's headers and only the first part of its body."""
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(BROKEN_DOWNLOAD_SIZE))
@@ -260,9 +258,16 @@ class _Handler(BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(b"x" * BROKEN_DOWNLOAD_SENT)
         self.wfile.flush()
+
+    def _held_download(self, name, scheme, host, path):
+        """Promises a large file, sends a little of it, then holds the rest back until the test
+        releases it; then it ends the connection without sending the rest."""
+        gate = self.site._download_gate
+        self._send_part_of_download(name)
         self.site._add("held", scheme, host, path, {})
         gate.wait(120)
         self.close_connection = True
+
     def _slow_download(self, name, query, scheme, host, path):
         """slow_download_body(SLOW_DOWNLOAD_SIZE), sent up to each percentage in `holds` (for example
         "25,60"), where it logs "held" and waits for release_download(); `length=unknown` sends it
@@ -295,13 +300,7 @@ class _Handler(BaseHTTPRequestHandler):
 
     def _broken_download(self, name, scheme, host, path):
         """Promises a large file, sends a little of it, then drops the connection."""
-        self.send_response(200)
-        self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(BROKEN_DOWNLOAD_SIZE))
-        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
-        self.end_headers()
-        self.wfile.write(b"x" * BROKEN_DOWNLOAD_SENT)
-        self.wfile.flush()
+        self._send_part_of_download(name)
         # Lets the program take the answer as a download before the reset, so the download fails
         # rather than the page load (the server cannot see that moment; either way nothing may be
         # revealed, so a slow machine weakens the case but cannot make it pass wrongly).
