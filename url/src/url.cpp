@@ -9,6 +9,7 @@
 
 #include "host.hpp"
 #include "parts.hpp"
+#include "plain_url.hpp"
 #include "text.hpp"
 
 namespace url {
@@ -746,13 +747,9 @@ std::optional<Url> UrlBuilder::run() {
   }
 }
 
-std::optional<Url> parse(std::string_view input, const Url* base) {
-  // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes.
-  if (input.size() > kMaxInputSize)
-    return std::nullopt;
-  // A default-constructed Url is not a URL record and cannot serve as a base.
-  if (base != nullptr && base->href().empty())
-    return std::nullopt;
+namespace {
+
+std::optional<Url> parse_full(std::string_view input, const Url* base) {
   // Strip leading and trailing C0 controls and spaces.
   std::size_t begin = 0, end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)
@@ -782,6 +779,23 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
       detail::append_utf8(cleaned, c);
   });
   return UrlBuilder(cleaned, base).run();
+}
+
+}  // namespace
+
+std::optional<Url> parse(std::string_view input, const Url* base) {
+  // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes.
+  if (input.size() > kMaxInputSize)
+    return std::nullopt;
+  // A default-constructed Url is not a URL record and cannot serve as a base.
+  if (base != nullptr && base->href().empty())
+    return std::nullopt;
+  // One named result, so that the common case is built in place. The shortcut takes only
+  // absolute URLs, whose meaning does not depend on any base.
+  std::optional<Url> result;
+  if (!PlainUrlParser::parse(input, result))
+    result = parse_full(input, base);
+  return result;
 }
 
 // ---------------------------------------------------------------- getters

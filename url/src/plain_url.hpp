@@ -1,0 +1,19 @@
+// The one-pass shortcut for the commonest URLs: an absolute http, https, ws or wss URL that the
+// full parser would reproduce byte for byte (bar the '/' of an empty path).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "url/url.hpp"
+
+namespace url {
+
+class PlainUrlParser {
+ public:
+  // Fills `out` and returns true when `input` is such a URL; otherwise returns false and leaves
+  // `out` alone, deciding nothing about the input (the full parser then takes it).
+  static bool parse(std::string_view input, std::optional<Url>& out);
+};
+
+}  // namespace url
