@@ -26,8 +26,8 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
     const auto c = static_cast<unsigned char>(b);
-    const bool host_ok = (c >= 'a' && c <= 'z') || detail::is_ascii_digit(c) || c == '-' ||
-                         c == '.' || c == '_';
+    const bool host_ok =
+        (c >= 'a' && c <= 'z') || detail::is_ascii_digit(c) || c == '-' || c == '.' || c == '_';
     if (!host_ok)
       t[b] |= kNotHost;
     if (detail::sets::kPath[b] || c == '\\' || c == '.' || c == '%')

@@ -16,4 +16,11 @@ class PlainUrlParser {
   static bool parse(std::string_view input, std::optional<Url>& out);
 };
 
+namespace detail {
+
+// The basic URL parser without the shortcut (parse() minus its size and base checks).
+[[nodiscard]] std::optional<Url> parse_without_shortcut(std::string_view input, const Url* base);
+
+}  // namespace detail
+
 }  // namespace url

@@ -747,9 +747,9 @@ std::optional<Url> UrlBuilder::run() {
   }
 }
 
-namespace {
+namespace detail {
 
-std::optional<Url> parse_full(std::string_view input, const Url* base) {
+std::optional<Url> parse_without_shortcut(std::string_view input, const Url* base) {
   // Strip leading and trailing C0 controls and spaces.
   std::size_t begin = 0, end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)
@@ -781,7 +781,7 @@ std::optional<Url> parse_full(std::string_view input, const Url* base) {
   return UrlBuilder(cleaned, base).run();
 }
 
-}  // namespace
+}  // namespace detail
 
 std::optional<Url> parse(std::string_view input, const Url* base) {
   // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes.
@@ -794,7 +794,7 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
   // absolute URLs, whose meaning does not depend on any base.
   std::optional<Url> result;
   if (!PlainUrlParser::parse(input, result))
-    result = parse_full(input, base);
+    result = detail::parse_without_shortcut(input, base);
   return result;
 }
 
