@@ -7,6 +7,7 @@
 // and the ratio of the median times is printed at the end. Interleave the runs with
 // --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true (bench/README.md).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
@@ -100,12 +101,15 @@ struct OurParser {
 struct AdaParser {
   explicit AdaParser(const std::vector<Input>& inputs) {
     for (const Input& in : inputs) {
-      std::optional<ada::url_aggregator> base;
-      if (in.base) {
-        if (auto parsed = ada::parse<ada::url_aggregator>(*in.base))
-          base = std::move(*parsed);
+      if (!in.base) {
+        bases.emplace_back();
+        continue;
       }
-      bases.push_back(std::move(base));
+      const auto parsed = ada::parse<ada::url_aggregator>(*in.base);
+      if (parsed)
+        bases.emplace_back(*parsed);
+      else
+        bases.emplace_back();
     }
   }
   std::size_t parse(std::size_t i, const Input& in) const {
@@ -176,6 +180,9 @@ void BM_SchemeAndHost(benchmark::State& state) {
 // prints, per input set, how long ours takes relative to ada.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal, so that the output can be piped and parsed.
+  RatioReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {

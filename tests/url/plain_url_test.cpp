@@ -31,7 +31,8 @@ bool check_agreement(std::string_view input) {
     EXPECT_FALSE(fast.has_value()) << "declined but filled: " << input;
     return false;
   }
-  const std::optional<url::Url> full = url::detail::parse_without_shortcut(input, nullptr);
+  std::optional<url::Url> full;
+  url::detail::parse_without_shortcut(input, nullptr, full);
   EXPECT_TRUE(full.has_value()) << "the full parser rejects " << input;
   if (fast && full)
     expect_same_url(*fast, *full, input);

@@ -18,8 +18,9 @@ class PlainUrlParser {
 
 namespace detail {
 
-// The basic URL parser without the shortcut (parse() minus its size and base checks).
-[[nodiscard]] std::optional<Url> parse_without_shortcut(std::string_view input, const Url* base);
+// The basic URL parser without the shortcut (parse() minus its size and base checks): fills
+// `out` and returns true, or leaves `out` empty and returns false when the input is no URL.
+bool parse_without_shortcut(std::string_view input, const Url* base, std::optional<Url>& out);
 
 }  // namespace detail
 

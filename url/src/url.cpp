@@ -100,15 +100,17 @@ bool has_control_or_non_ascii(std::string_view s) noexcept {
 // The basic URL parser's state machine, writing the serialization straight into href_.
 class UrlBuilder {
  public:
-  UrlBuilder(std::string_view input, const Url* base) : in_(input), base_(base) {
+  // Builds into `target`, a fresh Url, so that the result needs no move afterwards.
+  UrlBuilder(std::string_view input, const Url* base, Url& target)
+      : in_(input), base_(base), url_(target) {
     out_.reserve(input.size() + 16);
   }
-  // out_ refers into url_, so a copy would write into the original.
   UrlBuilder(const UrlBuilder&) = delete;
   UrlBuilder& operator=(const UrlBuilder&) = delete;
   ~UrlBuilder() = default;
 
-  std::optional<Url> run();
+  // False when the input is not a URL, leaving the target half-built.
+  bool run();
 
  private:
   enum class State {
@@ -267,7 +269,7 @@ class UrlBuilder {
 
   std::string_view in_;
   const Url* base_;
-  Url url_;
+  Url& url_;
   std::string& out_ = url_.href_;
 };
 
@@ -533,7 +535,7 @@ void UrlBuilder::finish() {
   }
 }
 
-std::optional<Url> UrlBuilder::run() {
+bool UrlBuilder::run() {
   std::size_t p = 0;
   State state = State::kSchemeStart;
   for (;;) {
@@ -583,7 +585,7 @@ std::optional<Url> UrlBuilder::run() {
       }
       case State::kNoScheme:
         if (base_ == nullptr || (base_->has_opaque_path_ && c != '#'))
-          return std::nullopt;
+          return false;
         if (base_->has_opaque_path_) {
           // Same URL as the base, with this fragment.
           const std::size_t end =
@@ -656,7 +658,7 @@ std::optional<Url> UrlBuilder::run() {
         break;
       case State::kAuthority:
         if (!run_authority(p))
-          return std::nullopt;
+          return false;
         state = State::kPathStart;
         break;
       case State::kFile:
@@ -700,7 +702,7 @@ std::optional<Url> UrlBuilder::run() {
         break;
       case State::kFileHost:
         if (!run_file_host(p, state))
-          return std::nullopt;
+          return false;
         if (state == State::kPath) {
           run_path(p, state, true);
         }
@@ -742,14 +744,25 @@ std::optional<Url> UrlBuilder::run() {
         break;
       case State::kDone:
         finish();
-        return std::move(url_);
+        return true;
     }
   }
 }
 
 namespace detail {
 
-std::optional<Url> parse_without_shortcut(std::string_view input, const Url* base) {
+namespace {
+
+bool build(std::string_view input, const Url* base, std::optional<Url>& out) {
+  if (UrlBuilder(input, base, out.emplace()).run())
+    return true;
+  out.reset();
+  return false;
+}
+
+}  // namespace
+
+bool parse_without_shortcut(std::string_view input, const Url* base, std::optional<Url>& out) {
   // Strip leading and trailing C0 controls and spaces.
   std::size_t begin = 0, end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)
@@ -770,7 +783,7 @@ std::optional<Url> parse_without_shortcut(std::string_view input, const Url* bas
       clean = false;
   }
   if (clean)
-    return UrlBuilder(input, base).run();
+    return build(input, base, out);
 
   std::string cleaned;
   cleaned.reserve(input.size() + 8);
@@ -778,7 +791,7 @@ std::optional<Url> parse_without_shortcut(std::string_view input, const Url* bas
     if (c != '\t' && c != '\n' && c != '\r')
       detail::append_utf8(cleaned, c);
   });
-  return UrlBuilder(cleaned, base).run();
+  return build(cleaned, base, out);
 }
 
 }  // namespace detail
@@ -790,11 +803,11 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
   // A default-constructed Url is not a URL record and cannot serve as a base.
   if (base != nullptr && base->href().empty())
     return std::nullopt;
-  // One named result, so that the common case is built in place. The shortcut takes only
+  // One named result that both parsers build in place. The shortcut takes only
   // absolute URLs, whose meaning does not depend on any base.
   std::optional<Url> result;
   if (!PlainUrlParser::parse(input, result))
-    result = detail::parse_without_shortcut(input, base);
+    (void)detail::parse_without_shortcut(input, base, result);
   return result;
 }
 
