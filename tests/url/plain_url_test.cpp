@@ -26,16 +26,15 @@ void expect_same_url(const url::Url& fast, const url::Url& full, std::string_vie
 
 // Returns whether the shortcut took `input`; when it did, checks it against the full parser.
 bool check_agreement(std::string_view input) {
-  std::optional<url::Url> fast;
+  url::Url fast;
   if (!url::PlainUrlParser::parse(input, fast)) {
-    EXPECT_FALSE(fast.has_value()) << "declined but filled: " << input;
+    EXPECT_EQ(fast.href(), "") << "declined but filled: " << input;
     return false;
   }
-  std::optional<url::Url> full;
-  url::detail::parse_without_shortcut(input, nullptr, full);
-  EXPECT_TRUE(full.has_value()) << "the full parser rejects " << input;
-  if (fast && full)
-    expect_same_url(*fast, *full, input);
+  url::Url full;
+  EXPECT_TRUE(url::detail::parse_without_shortcut(input, nullptr, full))
+      << "the full parser rejects " << input;
+  expect_same_url(fast, full, input);
   return true;
 }
 
@@ -55,9 +54,9 @@ TEST(PlainUrl, TakesPlainUrlsAsTheyStand) {
       {"https://www.1.example/", "https://www.1.example/"},
   };
   for (const Case& c : kCases) {
-    std::optional<url::Url> fast;
+    url::Url fast;
     ASSERT_TRUE(url::PlainUrlParser::parse(c.input, fast)) << c.input;
-    EXPECT_EQ(fast->href(), c.href);
+    EXPECT_EQ(fast.href(), c.href);
     check_agreement(c.input);
   }
 }
@@ -99,9 +98,9 @@ TEST(PlainUrl, LeavesAnythingToNormaliseToTheFullParser) {
       "http://h/?#\x01",
   };
   for (const char* input : kDeclined) {
-    std::optional<url::Url> fast;
+    url::Url fast;
     EXPECT_FALSE(url::PlainUrlParser::parse(input, fast)) << input;
-    EXPECT_FALSE(fast.has_value()) << input;
+    EXPECT_EQ(fast.href(), "") << input;
   }
 }
 

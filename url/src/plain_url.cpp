@@ -106,7 +106,7 @@ bool skip_plain_path(std::string_view in, std::size_t& p) noexcept {
 
 }  // namespace
 
-bool PlainUrlParser::parse(std::string_view in, std::optional<Url>& out) {
+bool PlainUrlParser::parse(std::string_view in, Url& url) {
   SchemeType type = detail::kOther;
   const std::size_t scheme_end = match_scheme(in, type);
   if (scheme_end == 0)
@@ -142,7 +142,6 @@ bool PlainUrlParser::parse(std::string_view in, std::optional<Url>& out) {
       return false;
   }
 
-  Url& url = out.emplace();
   std::string& href = url.href_;
   // An empty path serializes as "/".
   const std::size_t shift = has_path ? 0 : 1;

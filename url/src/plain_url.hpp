@@ -2,7 +2,6 @@
 // full parser would reproduce byte for byte (bar the '/' of an empty path).
 #pragma once
 
-#include <optional>
 #include <string_view>
 
 #include "url/url.hpp"
@@ -11,16 +10,18 @@ namespace url {
 
 class PlainUrlParser {
  public:
-  // Fills `out` and returns true when `input` is such a URL; otherwise returns false and leaves
-  // `out` alone, deciding nothing about the input (the full parser then takes it).
-  static bool parse(std::string_view input, std::optional<Url>& out);
+  // Fills `out`, a fresh Url, and returns true when `input` is such a URL; otherwise returns
+  // false and leaves `out` alone, deciding nothing about the input (the full parser then takes
+  // it).
+  static bool parse(std::string_view input, Url& out);
 };
 
 namespace detail {
 
 // The basic URL parser without the shortcut (parse() minus its size and base checks): fills
-// `out` and returns true, or leaves `out` empty and returns false when the input is no URL.
-bool parse_without_shortcut(std::string_view input, const Url* base, std::optional<Url>& out);
+// `out`, a fresh Url, and returns true, or returns false, with `out` half-built, when the input
+// is no URL.
+bool parse_without_shortcut(std::string_view input, const Url* base, Url& out);
 
 }  // namespace detail
 

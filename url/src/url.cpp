@@ -751,18 +751,7 @@ bool UrlBuilder::run() {
 
 namespace detail {
 
-namespace {
-
-bool build(std::string_view input, const Url* base, std::optional<Url>& out) {
-  if (UrlBuilder(input, base, out.emplace()).run())
-    return true;
-  out.reset();
-  return false;
-}
-
-}  // namespace
-
-bool parse_without_shortcut(std::string_view input, const Url* base, std::optional<Url>& out) {
+bool parse_without_shortcut(std::string_view input, const Url* base, Url& out) {
   // Strip leading and trailing C0 controls and spaces.
   std::size_t begin = 0, end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)
@@ -783,7 +772,7 @@ bool parse_without_shortcut(std::string_view input, const Url* base, std::option
       clean = false;
   }
   if (clean)
-    return build(input, base, out);
+    return UrlBuilder(input, base, out).run();
 
   std::string cleaned;
   cleaned.reserve(input.size() + 8);
@@ -791,23 +780,25 @@ bool parse_without_shortcut(std::string_view input, const Url* base, std::option
     if (c != '\t' && c != '\n' && c != '\r')
       detail::append_utf8(cleaned, c);
   });
-  return build(cleaned, base, out);
+  return UrlBuilder(cleaned, base, out).run();
 }
 
 }  // namespace detail
 
 std::optional<Url> parse(std::string_view input, const Url* base) {
-  // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes.
-  if (input.size() > kMaxInputSize)
-    return std::nullopt;
-  // A default-constructed Url is not a URL record and cannot serve as a base.
-  if (base != nullptr && base->href().empty())
-    return std::nullopt;
-  // One named result that both parsers build in place. The shortcut takes only
-  // absolute URLs, whose meaning does not depend on any base.
-  std::optional<Url> result;
-  if (!PlainUrlParser::parse(input, result))
-    (void)detail::parse_without_shortcut(input, base, result);
+  // One result object that both parsers build in place, returned by every path so that it is
+  // the caller's (no move of the finished URL).
+  // (Built from a constructed Url: default-constructing the optional costs a block clear.)
+  std::optional<Url> result(std::in_place);
+  // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes. A
+  // default-constructed Url is not a URL record and cannot serve as a base. The shortcut takes
+  // only absolute URLs, whose meaning does not depend on any base.
+  const bool acceptable =
+      input.size() <= kMaxInputSize && (base == nullptr || !base->href().empty());
+  if (!acceptable || (!PlainUrlParser::parse(input, *result) &&
+                      !detail::parse_without_shortcut(input, base, *result))) {
+    result.reset();
+  }
   return result;
 }
 
