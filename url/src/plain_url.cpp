@@ -106,7 +106,7 @@ bool skip_plain_path(std::string_view in, std::size_t& p) noexcept {
 
 }  // namespace
 
-bool PlainUrlParser::parse(std::string_view in, Url& url) {
+bool PlainUrlParser::parse_candidate(std::string_view in, Url& url) {
   SchemeType type = detail::kOther;
   const std::size_t scheme_end = match_scheme(in, type);
   if (scheme_end == 0)

@@ -13,7 +13,15 @@ class PlainUrlParser {
   // Fills `out`, a fresh Url, and returns true when `input` is such a URL; otherwise returns
   // false and leaves `out` alone, deciding nothing about the input (the full parser then takes
   // it).
-  static bool parse(std::string_view input, Url& out);
+  static bool parse(std::string_view input, Url& out) {
+    // Every URL taken starts "http" or "ws": anything else leaves before any set-up.
+    if (input.empty() || (input[0] != 'h' && input[0] != 'w'))
+      return false;
+    return parse_candidate(input, out);
+  }
+
+ private:
+  static bool parse_candidate(std::string_view input, Url& out);
 };
 
 namespace detail {

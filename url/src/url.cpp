@@ -555,9 +555,9 @@ bool UrlBuilder::run() {
         }
         // Scheme code points other than letters already have bit 0x20 set, so OR-ing it in
         // lower-cases the whole scheme.
-        out_.resize(end);
-        for (std::size_t i = 0; i < end; ++i)
-          out_[i] = static_cast<char>(in_[i] | 0x20);
+        out_.append(in_.data(), end);
+        for (char& ch : out_)
+          ch = static_cast<char>(ch | 0x20);
         url_.scheme_end_ = static_cast<std::uint32_t>(end);
         if (end <= 5) {
           std::uint64_t word = 0;
