@@ -105,6 +105,7 @@ class UrlBuilder {
       : in_(input), base_(base), url_(target) {
     out_.reserve(input.size() + 16);
   }
+  // A copy would write into the same target.
   UrlBuilder(const UrlBuilder&) = delete;
   UrlBuilder& operator=(const UrlBuilder&) = delete;
   ~UrlBuilder() = default;
