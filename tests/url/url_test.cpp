@@ -218,6 +218,9 @@ TEST(UrlInput, DefaultConstructedUrlIsNoBase) {
   EXPECT_EQ(empty.href(), "");
   EXPECT_FALSE(empty.serialized_host().has_value());
   EXPECT_FALSE(url::parse("relative", &empty).has_value());
+  // Even an absolute URL, which would not need the base, and one the shortcut would take.
+  EXPECT_FALSE(url::parse("https://example.com/", &empty).has_value());
+  EXPECT_FALSE(url::parse("foo:bar", &empty).has_value());
 }
 
 TEST(UrlEquality, ComparesSerializations) {

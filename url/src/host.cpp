@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -314,12 +315,12 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
   // Fast path, one branch-free pass: an ASCII domain without percent-escapes is lower-cased
   // straight into the output.
   const std::size_t start = out.size();
-  out.resize(start + input.size());
-  char* dst = out.data() + start;
+  out.append(input);  // copied, then lower-cased in place: no clearing before the write
   std::uint8_t seen = 0;
-  for (unsigned char c : input) {
-    seen |= kDomainByte[c];
-    *dst++ = static_cast<char>(ascii_lower(c));
+  for (char& c : std::span(out).subspan(start)) {
+    const auto b = static_cast<unsigned char>(c);
+    seen |= kDomainByte[b];
+    c = static_cast<char>(ascii_lower(b));
   }
   if (!(seen & kSlowPath)) {
     if (seen & kForbidden)

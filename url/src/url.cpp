@@ -9,6 +9,7 @@
 
 #include "host.hpp"
 #include "parts.hpp"
+#include "plain_url.hpp"
 #include "text.hpp"
 
 namespace url {
@@ -99,15 +100,18 @@ bool has_control_or_non_ascii(std::string_view s) noexcept {
 // The basic URL parser's state machine, writing the serialization straight into href_.
 class UrlBuilder {
  public:
-  UrlBuilder(std::string_view input, const Url* base) : in_(input), base_(base) {
+  // Builds into `target`, a fresh Url, so that the result needs no move afterwards.
+  UrlBuilder(std::string_view input, const Url* base, Url& target)
+      : in_(input), base_(base), url_(target) {
     out_.reserve(input.size() + 16);
   }
-  // out_ refers into url_, so a copy would write into the original.
+  // A copy would write into the same target.
   UrlBuilder(const UrlBuilder&) = delete;
   UrlBuilder& operator=(const UrlBuilder&) = delete;
   ~UrlBuilder() = default;
 
-  std::optional<Url> run();
+  // False when the input is not a URL, leaving the target half-built.
+  bool run();
 
  private:
   enum class State {
@@ -266,7 +270,7 @@ class UrlBuilder {
 
   std::string_view in_;
   const Url* base_;
-  Url url_;
+  Url& url_;
   std::string& out_ = url_.href_;
 };
 
@@ -532,7 +536,7 @@ void UrlBuilder::finish() {
   }
 }
 
-std::optional<Url> UrlBuilder::run() {
+bool UrlBuilder::run() {
   std::size_t p = 0;
   State state = State::kSchemeStart;
   for (;;) {
@@ -552,9 +556,9 @@ std::optional<Url> UrlBuilder::run() {
         }
         // Scheme code points other than letters already have bit 0x20 set, so OR-ing it in
         // lower-cases the whole scheme.
-        out_.resize(end);
-        for (std::size_t i = 0; i < end; ++i)
-          out_[i] = static_cast<char>(in_[i] | 0x20);
+        out_.append(in_.data(), end);
+        for (char& ch : out_)
+          ch = static_cast<char>(ch | 0x20);
         url_.scheme_end_ = static_cast<std::uint32_t>(end);
         if (end <= 5) {
           std::uint64_t word = 0;
@@ -582,7 +586,7 @@ std::optional<Url> UrlBuilder::run() {
       }
       case State::kNoScheme:
         if (base_ == nullptr || (base_->has_opaque_path_ && c != '#'))
-          return std::nullopt;
+          return false;
         if (base_->has_opaque_path_) {
           // Same URL as the base, with this fragment.
           const std::size_t end =
@@ -655,7 +659,7 @@ std::optional<Url> UrlBuilder::run() {
         break;
       case State::kAuthority:
         if (!run_authority(p))
-          return std::nullopt;
+          return false;
         state = State::kPathStart;
         break;
       case State::kFile:
@@ -699,7 +703,7 @@ std::optional<Url> UrlBuilder::run() {
         break;
       case State::kFileHost:
         if (!run_file_host(p, state))
-          return std::nullopt;
+          return false;
         if (state == State::kPath) {
           run_path(p, state, true);
         }
@@ -741,18 +745,14 @@ std::optional<Url> UrlBuilder::run() {
         break;
       case State::kDone:
         finish();
-        return std::move(url_);
+        return true;
     }
   }
 }
 
-std::optional<Url> parse(std::string_view input, const Url* base) {
-  // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes.
-  if (input.size() > kMaxInputSize)
-    return std::nullopt;
-  // A default-constructed Url is not a URL record and cannot serve as a base.
-  if (base != nullptr && base->href().empty())
-    return std::nullopt;
+namespace detail {
+
+bool parse_without_shortcut(std::string_view input, const Url* base, Url& out) {
   // Strip leading and trailing C0 controls and spaces.
   std::size_t begin = 0, end = input.size();
   while (begin < end && static_cast<unsigned char>(input[begin]) <= 0x20)
@@ -773,7 +773,7 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
       clean = false;
   }
   if (clean)
-    return UrlBuilder(input, base).run();
+    return UrlBuilder(input, base, out).run();
 
   std::string cleaned;
   cleaned.reserve(input.size() + 8);
@@ -781,7 +781,26 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
     if (c != '\t' && c != '\n' && c != '\r')
       detail::append_utf8(cleaned, c);
   });
-  return UrlBuilder(cleaned, base).run();
+  return UrlBuilder(cleaned, base, out).run();
+}
+
+}  // namespace detail
+
+std::optional<Url> parse(std::string_view input, const Url* base) {
+  // One result object that both parsers build in place, returned by every path so that it is
+  // the caller's (no move of the finished URL).
+  // (Built from a constructed Url: default-constructing the optional costs a block clear.)
+  std::optional<Url> result(std::in_place);
+  // Offsets are 32-bit and percent-encoding can triple the input, so refuse absurd sizes. A
+  // default-constructed Url is not a URL record and cannot serve as a base. The shortcut takes
+  // only absolute URLs, whose meaning does not depend on any base.
+  const bool acceptable =
+      input.size() <= kMaxInputSize && (base == nullptr || !base->href().empty());
+  if (!acceptable || (!PlainUrlParser::parse(input, *result) &&
+                      !detail::parse_without_shortcut(input, base, *result))) {
+    result.reset();
+  }
+  return result;
 }
 
 // ---------------------------------------------------------------- getters

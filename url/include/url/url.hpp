@@ -63,6 +63,7 @@ class Url {
 
  private:
   friend class UrlBuilder;
+  friend class PlainUrlParser;
   friend class UrlEditor;
   static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
