@@ -3,7 +3,8 @@
 //
 // The input is a list of fields separated by '"', so that the JSON conformance files work as
 // seeds as they are: their string literals become fields. Each field is parsed alone and
-// against the last address that parsed; the next field is fed to one setter.
+// against the last address that parsed; the next field is fed to one setter. Whatever the
+// one-pass shortcut takes, the full parser must give byte for byte.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "plain_url.hpp"
 #include "url/url.hpp"
 
 namespace {
@@ -42,6 +44,21 @@ void expect_stable(const url::Url& address) {
   }
 }
 
+// The shortcut may decline anything, but what it takes must be what the full parser makes of it.
+void expect_shortcut_agrees(std::string_view input) {
+  url::Url fast;
+  if (!url::PlainUrlParser::parse(input, fast)) {
+    return;
+  }
+  url::Url full;
+  if (!url::detail::parse_without_shortcut(input, nullptr, full) || full.href() != fast.href() ||
+      full.host() != fast.host() || full.pathname() != fast.pathname() ||
+      full.search() != fast.search() || full.hash() != fast.hash() ||
+      full.protocol() != fast.protocol() || full.port() != fast.port()) {
+    std::abort();
+  }
+}
+
 void check_setter(const url::Url& address, std::size_t which, std::string_view value) {
   url::Url changed = address;
   kSetters[which % kSetters.size()](changed, value);
@@ -62,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expect_stable(*relative);
       }
     }
+    expect_shortcut_agrees(field);
     if (auto parsed = url::parse(field)) {
       expect_stable(*parsed);
       base = std::move(parsed);
