@@ -1,6 +1,7 @@
 #include "win32_text.hpp"
 
 #include <climits>
+#include <cstdint>
 
 namespace veskaro::shell::win32 {
 
@@ -61,6 +62,19 @@ std::string system_message(DWORD code) {
 
 std::string os_error_text(DWORD code) {
   return system_message(code) + " (os error " + std::to_string(code) + ")";
+}
+
+std::string hresult_text(HRESULT code) {
+  static constexpr std::string_view kDigits = "0123456789ABCDEF";
+  constexpr int kNibbles = 8;
+  constexpr unsigned kNibbleBits = 4;
+  constexpr unsigned kNibbleMask = 0xF;
+  std::string text = "0x" + std::string(kNibbles, '0');
+  auto value = static_cast<std::uint32_t>(code);
+  for (int i = kNibbles - 1; i >= 0; --i, value >>= kNibbleBits) {
+    text[static_cast<std::size_t>(i) + 2] = kDigits[value & kNibbleMask];
+  }
+  return text;
 }
 
 }  // namespace veskaro::shell::win32

@@ -19,4 +19,7 @@ namespace veskaro::shell::win32 {
 // "<system message> (os error N)", the form every failing system call reports in.
 [[nodiscard]] std::string os_error_text(DWORD code);
 
+// "0x80070002": an HRESULT as the documentation writes it.
+[[nodiscard]] std::string hresult_text(HRESULT code);
+
 }  // namespace veskaro::shell::win32

@@ -1,0 +1,18 @@
+// The C runtime's abort() in a GUI program shows a "Runtime error" box and waits for it, so the
+// process is ended by the system directly, with abort()'s status.
+#include <windows.h>
+
+#include "../../src/process_end.hpp"
+
+namespace veskaro::shell::detail {
+
+namespace {
+constexpr UINT kAbnormalExitStatus = 3;
+}  // namespace
+
+void end_process_abnormally() noexcept {
+  ::TerminateProcess(::GetCurrentProcess(), kAbnormalExitStatus);
+  __builtin_unreachable();
+}
+
+}  // namespace veskaro::shell::detail
