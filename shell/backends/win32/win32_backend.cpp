@@ -68,19 +68,12 @@ Status Win32Backend::initialise(const ShellConfiguration& configuration) {
   }
   com_initialised_ = true;
 
-  auto loader = WebView2Loader::load();
-  if (!loader) {
-    // A GUI program's standard error is seen by nobody: say it where the user looks.
-    show_missing_runtime_dialog(configuration.product_name);
-    return loader.error();
-  }
-  loader_ = std::move(loader).value();
-
   auto local = known_folder(UserFolder::data);
   if (!local) {
     return local.error();
   }
   profile_folder_ = widen(*local + "\\" + profile_folder_name(configuration.identifier));
+  product_name_ = configuration.product_name;
 
   WNDCLASSEXW task_class{};
   task_class.cbSize = sizeof(task_class);
@@ -104,6 +97,17 @@ bool Win32Backend::on_main_thread() const {
 Result<std::unique_ptr<detail::NativeWindow>> Win32Backend::create_window(
     const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
     detail::WindowObserver observer, detail::NativeWindow* opener) {
+  // The runtime is looked for only when a web view is wanted, so a later start hands off to
+  // the running copy whatever the machine has.
+  if (!loader_) {
+    auto loader = WebView2Loader::load();
+    if (!loader) {
+      // A GUI program's standard error is seen by nobody: say it where the user looks.
+      show_missing_runtime_dialog(product_name_);
+      return loader.error();
+    }
+    loader_ = std::move(loader).value();
+  }
   return create_native_window(WindowContext{.loader = &loader_, .profile_folder = profile_folder_},
                               settings, extra_scripts, std::move(observer), opener);
 }

@@ -50,6 +50,7 @@ class Win32Backend final : public detail::Backend {
   std::atomic<bool> quitting_ = false;
   WebView2Loader loader_;
   std::wstring profile_folder_;
+  std::string product_name_;
   std::unique_ptr<InstanceGuard> instance_guard_;
 };
 

@@ -61,8 +61,8 @@ Result<std::unique_ptr<InstanceGuard>> InstanceGuard::listen(const SingleInstanc
                                           os_error_text(::GetLastError())};
   }
   guard->window_ =
-      ::CreateWindowExW(kWindowExStyle, class_name.c_str(), window_name.c_str(), 0, 0, 0, 0, 0,
-                        nullptr, nullptr, window_class.hInstance, guard.get());
+      ::CreateWindowExW(kWindowExStyle, class_name.c_str(), window_name.c_str(), WS_POPUP, 0, 0, 0,
+                        0, nullptr, nullptr, window_class.hInstance, guard.get());
   if (guard->window_ == nullptr) {
     return Error{ErrorKind::platform,
                  "cannot create the single-instance window: " + os_error_text(::GetLastError())};

@@ -26,6 +26,7 @@ class WebView2Loader {
   // a runtime is installed; either failing means the runtime cannot be used.
   static Result<WebView2Loader> load();
 
+  [[nodiscard]] explicit operator bool() const noexcept { return module_ != nullptr; }
   // The runtime's version text, for example "120.0.2210.91".
   [[nodiscard]] const std::string& runtime_version() const noexcept { return version_; }
 
