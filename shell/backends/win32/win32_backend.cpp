@@ -74,6 +74,7 @@ Status Win32Backend::initialise(const ShellConfiguration& configuration) {
   }
   profile_folder_ = widen(*local + "\\" + profile_folder_name(configuration.identifier));
   product_name_ = configuration.product_name;
+  default_icon_ = configuration.default_window_icon;
 
   WNDCLASSEXW task_class{};
   task_class.cbSize = sizeof(task_class);
@@ -108,8 +109,10 @@ Result<std::unique_ptr<detail::NativeWindow>> Win32Backend::create_window(
     }
     loader_ = std::move(loader).value();
   }
-  return create_native_window(WindowContext{.loader = &loader_, .profile_folder = profile_folder_},
-                              settings, extra_scripts, std::move(observer), opener);
+  return create_native_window(
+      WindowContext{
+          .loader = &loader_, .profile_folder = profile_folder_, .default_icon = default_icon_},
+      settings, extra_scripts, std::move(observer), opener);
 }
 
 Result<std::vector<Monitor>> Win32Backend::monitors() {

@@ -51,6 +51,7 @@ class Win32Backend final : public detail::Backend {
   WebView2Loader loader_;
   std::wstring profile_folder_;
   std::string product_name_;
+  RgbaImage default_icon_;
   std::unique_ptr<InstanceGuard> instance_guard_;
 };
 

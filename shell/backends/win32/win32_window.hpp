@@ -16,6 +16,7 @@ namespace veskaro::shell::win32 {
 struct WindowContext {
   const WebView2Loader* loader = nullptr;
   std::wstring profile_folder;
+  RgbaImage default_icon;
 };
 
 Result<std::unique_ptr<detail::NativeWindow>> create_native_window(
