@@ -37,7 +37,9 @@ function(veskaro_add_windows_resources target)
       COMMAND "${VESKARO_HOST_PYTHON}" "${root}/tools/windows/pe_zero_checksum.py" "$<TARGET_FILE:${target}>"
       VERBATIM)
   else()
-    target_link_options(${target} PRIVATE /SUBSYSTEM:WINDOWS,6.0 /MANIFEST:NO)
+    # The standard main() in a GUI program; the manifest is the resource's, not the linker's.
+    target_link_options(${target} PRIVATE /SUBSYSTEM:WINDOWS,6.0 /ENTRY:mainCRTStartup
+                                          /MANIFEST:NO)
   endif()
   # The WebView2 loader is found beside the executable.
   add_custom_command(TARGET ${target} POST_BUILD

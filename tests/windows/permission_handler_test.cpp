@@ -23,8 +23,10 @@ constexpr HRESULT kReadFailure = static_cast<HRESULT>(0x8007000EL);  // E_OUTOFM
 constexpr HRESULT kSetFailure = static_cast<HRESULT>(0x80070005L);
 
 // Counts the calls and the strings it hands out, and whether each was freed.
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
 class FakeArgs final : public ICoreWebView2PermissionRequestedEventArgs {
  public:
   COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_CAMERA;
@@ -100,7 +102,9 @@ class FakeArgs final : public ICoreWebView2PermissionRequestedEventArgs {
     create->Release();
   }
 };
+#if defined(__GNUC__)
 #pragma GCC diagnostic pop
+#endif
 
 // The description of the error information the thread holds now, taking it.
 std::wstring error_description_on_thread() {

@@ -10,8 +10,10 @@
 
 namespace veskaro::shell::win32 {
 
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
 template <typename Interface, typename... Args>
 class ComCallback final : public Interface {
  public:
@@ -56,6 +58,8 @@ class ComCallback final : public Interface {
   const IID& iid_;
   Function function_;
 };
+#if defined(__GNUC__)
 #pragma GCC diagnostic pop
+#endif
 
 }  // namespace veskaro::shell::win32

@@ -23,8 +23,10 @@ HRESULT handle_permission_request(const PermissionHandler& decide, ICoreWebView2
 // The reference-counted event handler around handle_permission_request. Created with one
 // reference; it keeps no reference to the sender or the arguments. COM interfaces have no
 // virtual destructor by design: objects end through Release, never through delete on a base.
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+#endif
 class PermissionRequestedHandler final : public ICoreWebView2PermissionRequestedEventHandler {
  public:
   explicit PermissionRequestedHandler(PermissionHandler decide);
@@ -45,7 +47,9 @@ class PermissionRequestedHandler final : public ICoreWebView2PermissionRequested
   std::atomic<ULONG> references_{1};
   PermissionHandler decide_;
 };
+#if defined(__GNUC__)
 #pragma GCC diagnostic pop
+#endif
 
 // Hooks the controller's web view for its life. Takes a reference to the controller and one to
 // the environment for the step and releases both when it ends; the registration token is not

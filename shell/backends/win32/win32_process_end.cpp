@@ -2,6 +2,8 @@
 // process is ended by the system directly, with abort()'s status.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "../../src/process_end.hpp"
 
 namespace veskaro::shell::detail {
@@ -12,7 +14,7 @@ constexpr UINT kAbnormalExitStatus = 3;
 
 void end_process_abnormally() noexcept {
   ::TerminateProcess(::GetCurrentProcess(), kAbnormalExitStatus);
-  __builtin_unreachable();
+  std::_Exit(static_cast<int>(kAbnormalExitStatus));  // not reached
 }
 
 }  // namespace veskaro::shell::detail

@@ -133,10 +133,7 @@ double monitor_scale(HMONITOR monitor) {
 
 namespace {
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebview {
-#pragma GCC diagnostic pop
  public:
   Win32NativeWindow(WindowSettings settings, detail::WindowObserver observer)
       : settings_(std::move(settings)), observer_(std::move(observer)) {}
@@ -195,12 +192,8 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
     const HRESULT done = webview_->Navigate(widen(url).c_str());
     return SUCCEEDED(done) ? success() : failure("navigate", done);
   }
-  Status show() override {
-    return command(::ShowWindow(window_, SW_SHOW), true);
-  }
-  Status hide() override {
-    return command(::ShowWindow(window_, SW_HIDE), true);
-  }
+  Status show() override { return command(::ShowWindow(window_, SW_SHOW), true); }
+  Status hide() override { return command(::ShowWindow(window_, SW_HIDE), true); }
   Status unminimize() override {
     if (::IsIconic(window_) != FALSE) {
       ::ShowWindow(window_, SW_RESTORE);
@@ -216,9 +209,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
     ::SetFocus(window_);
     return success();
   }
-  Status maximize() override {
-    return command(::ShowWindow(window_, SW_MAXIMIZE), true);
-  }
+  Status maximize() override { return command(::ShowWindow(window_, SW_MAXIMIZE), true); }
   Status set_fullscreen(bool fullscreen) override {
     if (fullscreen == fullscreen_) {
       return success();
@@ -262,9 +253,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
         false);
   }
-  Status close() override {
-    return command(::PostMessageW(window_, WM_CLOSE, 0, 0), false);
-  }
+  Status close() override { return command(::PostMessageW(window_, WM_CLOSE, 0, 0), false); }
 
   [[nodiscard]] std::string title() const override {
     const int length = ::GetWindowTextLengthW(window_);
@@ -286,21 +275,11 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   [[nodiscard]] double scale_factor() const override {
     return monitor_scale(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST));
   }
-  [[nodiscard]] bool is_maximized() const override {
-    return ::IsZoomed(window_) != FALSE;
-  }
-  [[nodiscard]] bool is_minimized() const override {
-    return ::IsIconic(window_) != FALSE;
-  }
-  [[nodiscard]] bool is_visible() const override {
-    return ::IsWindowVisible(window_) != FALSE;
-  }
-  [[nodiscard]] bool is_decorated() const override {
-    return decorated_;
-  }
-  [[nodiscard]] bool is_fullscreen() const override {
-    return fullscreen_;
-  }
+  [[nodiscard]] bool is_maximized() const override { return ::IsZoomed(window_) != FALSE; }
+  [[nodiscard]] bool is_minimized() const override { return ::IsIconic(window_) != FALSE; }
+  [[nodiscard]] bool is_visible() const override { return ::IsWindowVisible(window_) != FALSE; }
+  [[nodiscard]] bool is_decorated() const override { return decorated_; }
+  [[nodiscard]] bool is_fullscreen() const override { return fullscreen_; }
   [[nodiscard]] PhysicalPosition inner_position() const override {
     POINT origin{0, 0};
     ::ClientToScreen(window_, &origin);
@@ -312,27 +291,13 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
     return {static_cast<std::uint32_t>(area.right - area.left),
             static_cast<std::uint32_t>(area.bottom - area.top)};
   }
-  [[nodiscard]] Theme theme() const override {
-    return Theme::light;
-  }
-  [[nodiscard]] bool is_focused() const override {
-    return ::GetForegroundWindow() == window_;
-  }
-  [[nodiscard]] bool is_enabled() const override {
-    return ::IsWindowEnabled(window_) != FALSE;
-  }
-  [[nodiscard]] bool is_resizable() const override {
-    return has_style(WS_THICKFRAME);
-  }
-  [[nodiscard]] bool is_closable() const override {
-    return has_style(WS_SYSMENU);
-  }
-  [[nodiscard]] bool is_maximizable() const override {
-    return has_style(WS_MAXIMIZEBOX);
-  }
-  [[nodiscard]] bool is_minimizable() const override {
-    return has_style(WS_MINIMIZEBOX);
-  }
+  [[nodiscard]] Theme theme() const override { return Theme::light; }
+  [[nodiscard]] bool is_focused() const override { return ::GetForegroundWindow() == window_; }
+  [[nodiscard]] bool is_enabled() const override { return ::IsWindowEnabled(window_) != FALSE; }
+  [[nodiscard]] bool is_resizable() const override { return has_style(WS_THICKFRAME); }
+  [[nodiscard]] bool is_closable() const override { return has_style(WS_SYSMENU); }
+  [[nodiscard]] bool is_maximizable() const override { return has_style(WS_MAXIMIZEBOX); }
+  [[nodiscard]] bool is_minimizable() const override { return has_style(WS_MINIMIZEBOX); }
   [[nodiscard]] bool is_always_on_top() const override {
     return (::GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
   }
@@ -353,9 +318,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
     const HRESULT posted = webview_->PostWebMessageAsJson(widen(json).c_str());
     return SUCCEEDED(posted) ? success() : failure("post a message", posted);
   }
-  PlatformWebview& webview() override {
-    return *this;
-  }
+  PlatformWebview& webview() override { return *this; }
 
   // --- PlatformWebview -----------------------------------------------------------------------
   Status add_permission_request_handler(PermissionHandler handler) override {
