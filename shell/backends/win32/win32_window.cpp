@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +58,11 @@ using DownloadStateChanged =
     ComCallback<ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadOperation*, IUnknown*>;
 using ScriptAdded =
     ComCallback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
+using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
+                                 ICoreWebView2FrameCreatedEventArgs*>;
+using FrameWebMessageReceived =
+    ComCallback<ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
+                ICoreWebView2WebMessageReceivedEventArgs*>;
 using NavigationStarting = ComCallback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
                                        ICoreWebView2NavigationStartingEventArgs*>;
 
@@ -477,7 +483,9 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
     const auto message = ComPtr<WebMessageReceived>::adopt(WebMessageReceived::make(
         IID_ICoreWebView2WebMessageReceivedEventHandler,
         [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-          return on_web_message(args);
+          return on_web_message(args, [this](const std::wstring& reply) {
+            webview_->PostWebMessageAsJson(reply.c_str());
+          });
         }));
     webview_->add_WebMessageReceived(message.get(), &token);
     const auto navigation = ComPtr<NavigationStarting>::adopt(
@@ -498,7 +506,42 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
             return on_download(args);
           }));
       webview4->add_DownloadStarting(download.get(), &token);
+      // Frames post to their own channel; each call is answered in the frame that made it.
+      const auto frame_created = ComPtr<FrameCreated>::adopt(
+          FrameCreated::make(IID_ICoreWebView2FrameCreatedEventHandler,
+                             [this](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+                               return on_frame_created(args);
+                             }));
+      webview4->add_FrameCreated(frame_created.get(), &token);
     }
+  }
+
+  HRESULT on_frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
+    ComPtr<ICoreWebView2Frame> frame;
+    if (args == nullptr || FAILED(args->get_Frame(frame.put())) || !frame) {
+      return S_OK;
+    }
+    ComPtr<ICoreWebView2Frame2> frame2;
+    if (FAILED(frame->QueryInterface(IID_ICoreWebView2Frame2,
+                                     reinterpret_cast<void**>(frame2.put())))) {
+      return S_OK;
+    }
+    const auto message = ComPtr<FrameWebMessageReceived>::adopt(FrameWebMessageReceived::make(
+        IID_ICoreWebView2FrameWebMessageReceivedEventHandler,
+        [this](ICoreWebView2Frame* sender, ICoreWebView2WebMessageReceivedEventArgs* message_args) {
+          ComPtr<ICoreWebView2Frame2> replying;
+          if (sender == nullptr ||
+              FAILED(sender->QueryInterface(IID_ICoreWebView2Frame2,
+                                            reinterpret_cast<void**>(replying.put())))) {
+            return S_OK;
+          }
+          return on_web_message(message_args, [&replying](const std::wstring& reply) {
+            replying->PostWebMessageAsJson(reply.c_str());
+          });
+        }));
+    EventRegistrationToken token{};
+    frame2->add_WebMessageReceived(message.get(), &token);
+    return S_OK;
   }
 
   // Every request is handled here and opens no window of the web view's own.
@@ -518,7 +561,8 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   }
 
   // The origin is the sending document's, as WebView2 reports it; never what the page wrote.
-  HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
+                         const std::function<void(const std::wstring&)>& send_reply) {
     if (args == nullptr) {
       return S_OK;
     }
@@ -554,8 +598,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
       reply["ok"] = false;
       reply["error"] = result.error().message;
     }
-    webview_->PostWebMessageAsJson(
-        widen(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)).c_str());
+    send_reply(widen(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     return S_OK;
   }
 
