@@ -141,6 +141,10 @@ Status send_handoff(HWND window, const detail::SecondInstance& start) {
   if (!text) {
     return text.error();
   }
+  // The user started this copy, so it may pass the foreground on to the one it hands off to.
+  DWORD running_process = 0;
+  ::GetWindowThreadProcessId(window, &running_process);
+  ::AllowSetForegroundWindow(running_process);
   COPYDATASTRUCT data{};
   data.dwData = HANDOFF_COPYDATA_ID;
   data.cbData = static_cast<DWORD>(text->size());
