@@ -39,5 +39,7 @@ if(MINGW)
   target_include_directories(veskaro_webview2 SYSTEM INTERFACE "${_veskaro_wv2_shim}")
 endif()
 add_library(veskaro::webview2 ALIAS veskaro_webview2)
+set(VESKARO_WEBVIEW2_HEADER "${_veskaro_wv2_root}/build/native/include/WebView2.h"
+    CACHE INTERNAL "The WebView2 SDK header, for generated test stand-ins")
 set(VESKARO_WEBVIEW2_LOADER_DLL "${_veskaro_wv2_root}/build/native/x64/WebView2Loader.dll"
     CACHE INTERNAL "The WebView2 loader shipped beside the executable")
