@@ -63,8 +63,9 @@ using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWeb
 using FrameWebMessageReceived =
     ComCallback<ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
                 ICoreWebView2WebMessageReceivedEventArgs*>;
-using NavigationStarting = ComCallback<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
-                                       ICoreWebView2NavigationStartingEventArgs*>;
+// The top-level document has been committed and starts loading.
+using ContentLoading = ComCallback<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*,
+                                   ICoreWebView2ContentLoadingEventArgs*>;
 
 COLORREF colour_ref(Colour colour) {
   return RGB(colour.red, colour.green, colour.blue);
@@ -186,7 +187,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
       return Error{ErrorKind::unavailable,
                    "cannot start the web view (" + hresult_text(started) + ")"};
     }
-    return success();
+    return wait_for_webview();
   }
 
   // --- NativeWindow --------------------------------------------------------------------------
@@ -329,8 +330,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   // --- PlatformWebview -----------------------------------------------------------------------
   Status add_permission_request_handler(PermissionHandler handler) override {
     if (!controller_) {
-      pending_permission_handlers_.push_back(std::move(handler));
-      return success();
+      return Error{ErrorKind::unavailable, "the web view is gone"};
     }
     return register_permission_handler(controller_.get(), environment_.get(), std::move(handler));
   }
@@ -356,6 +356,26 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   void adjust_for_frame(RECT& area) const {
     ::AdjustWindowRectEx(&area, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
                          static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+  }
+
+  // WebView2 creates its environment and controller asynchronously, on this thread's messages.
+  // The window is handed out only with its web view, so every command reaches a real one.
+  Status wait_for_webview() {
+    MSG message{};
+    while (!controller_ && SUCCEEDED(creation_result_)) {
+      const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+      if (got <= 0) {
+        ::PostQuitMessage(static_cast<int>(message.wParam));  // leave it to the main loop
+        return Error{ErrorKind::unavailable, "the event loop ended while the web view was made"};
+      }
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    if (!controller_ || !webview_) {
+      return Error{ErrorKind::unavailable,
+                   "cannot create the web view (" + hresult_text(creation_result_) + ")"};
+    }
+    return success();
   }
 
   Status create_native(const WindowContext& context) {
@@ -426,6 +446,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
 
   HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment) {
     if (FAILED(result) || environment == nullptr || window_ == nullptr) {
+      creation_result_ = FAILED(result) ? result : E_UNEXPECTED;
       return S_OK;
     }
     environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
@@ -434,21 +455,27 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
                                   [this](HRESULT made, ICoreWebView2Controller* controller) {
                                     return on_controller(made, controller);
                                   }));
-    return environment->CreateCoreWebView2Controller(window_, completed.get());
+    if (const HRESULT started = environment->CreateCoreWebView2Controller(window_, completed.get());
+        FAILED(started)) {
+      creation_result_ = started;
+    }
+    return S_OK;
   }
 
   HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller) {
     if (FAILED(result) || controller == nullptr || window_ == nullptr) {
+      creation_result_ = FAILED(result) ? result : E_UNEXPECTED;
       return S_OK;
     }
-    controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
-    controller_->get_CoreWebView2(webview_.put());
-    if (!webview_) {
+    ComPtr<ICoreWebView2> webview;
+    if (FAILED(controller->get_CoreWebView2(webview.put())) || !webview) {
+      creation_result_ = E_UNEXPECTED;
       return S_OK;
     }
+    webview_ = std::move(webview);
     ComPtr<ICoreWebView2Controller2> controller2;
-    if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller2,
-                                              reinterpret_cast<void**>(controller2.put())))) {
+    if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2,
+                                             reinterpret_cast<void**>(controller2.put())))) {
       const Colour colour = settings_.webview_background_colour.value_or(Colour{});
       controller2->put_DefaultBackgroundColor(
           COREWEBVIEW2_COLOR{colour.alpha, colour.red, colour.green, colour.blue});
@@ -462,10 +489,8 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
       webview_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), nullptr);
     }
     connect_events();
+    controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
     resize_controller();
-    for (auto& handler : std::exchange(pending_permission_handlers_, {})) {
-      (void)register_permission_handler(controller_.get(), environment_.get(), std::move(handler));
-    }
     if (pending_url_) {
       webview_->Navigate(widen(*std::exchange(pending_url_, std::nullopt)).c_str());
     }
@@ -488,15 +513,15 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
           });
         }));
     webview_->add_WebMessageReceived(message.get(), &token);
-    const auto navigation = ComPtr<NavigationStarting>::adopt(
-        NavigationStarting::make(IID_ICoreWebView2NavigationStartingEventHandler,
-                                 [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) {
-                                   if (observer_.on_event) {
-                                     observer_.on_event(settings_.label, WindowDocumentCommitted{});
-                                   }
-                                   return S_OK;
-                                 }));
-    webview_->add_NavigationStarting(navigation.get(), &token);
+    const auto navigation = ComPtr<ContentLoading>::adopt(
+        ContentLoading::make(IID_ICoreWebView2ContentLoadingEventHandler,
+                             [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                               if (observer_.on_event) {
+                                 observer_.on_event(settings_.label, WindowDocumentCommitted{});
+                               }
+                               return S_OK;
+                             }));
+    webview_->add_ContentLoading(navigation.get(), &token);
     ComPtr<ICoreWebView2_4> webview4;
     if (SUCCEEDED(webview_->QueryInterface(IID_ICoreWebView2_4,
                                            reinterpret_cast<void**>(webview4.put())))) {
@@ -739,7 +764,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   bool fullscreen_ = false;
   WINDOWPLACEMENT saved_placement_{};
   std::optional<std::string> pending_url_;
-  std::vector<PermissionHandler> pending_permission_handlers_;
+  HRESULT creation_result_ = S_OK;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webview_;
