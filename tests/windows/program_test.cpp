@@ -225,6 +225,56 @@ TEST(WindowsProgram, WithoutARuntimeItSaysSoInADialogThenEndsAbnormallyWithTheLi
   EXPECT_TRUE(visible_windows_of(child.info.dwProcessId).empty());
 }
 
+// Without a runtime the program waits on its dialog; its hand-off window is up by then.
+TEST(WindowsProgram, MalformedHandoffsLeaveTheRunningCopyRunning) {
+  auto child = start_program(L"");
+  HWND dialog = nullptr;
+  const DWORD start = ::GetTickCount();
+  while (dialog == nullptr && ::GetTickCount() - start < kPatience &&
+         ::WaitForSingleObject(child.process.get(), kPoll) == WAIT_TIMEOUT) {
+    for (HWND window : visible_windows_of(child.info.dwProcessId)) {
+      if (title_of(window) == widen(veskaro::PRODUCT_NAME)) {
+        dialog = window;
+      }
+    }
+  }
+  ASSERT_NE(dialog, nullptr);
+  const auto names = veskaro::shell::single_instance_names(veskaro::APP_IDENTIFIER);
+  HWND receiver =
+      ::FindWindowW(widen(names.window_class).c_str(), widen(names.window_name).c_str());
+  ASSERT_NE(receiver, nullptr);
+
+  const std::string unterminated = "C:\\x|prog.exe";
+  const std::string other = std::string("C:\\y|p") + '\0';
+  const std::string well_formed = std::string("C:\\z|prog.exe|--x") + '\0';
+  const struct {
+    const char* name;
+    ULONG_PTR id;
+    const std::string* text;
+    DWORD size;
+    LRESULT taken;
+  } messages[] = {
+      {"no NUL", 1542, &unterminated, static_cast<DWORD>(unterminated.size()), FALSE},
+      {"empty", 1542, &other, 0, FALSE},
+      {"another id", 1541, &other, static_cast<DWORD>(other.size()), FALSE},
+      {"cut before the NUL", 1542, &well_formed, 3, FALSE},
+      {"well formed", 1542, &well_formed, static_cast<DWORD>(well_formed.size()), TRUE},
+  };
+  for (const auto& m : messages) {
+    COPYDATASTRUCT data{};
+    data.dwData = m.id;
+    data.cbData = m.size;
+    data.lpData = const_cast<char*>(m.text->data());
+    EXPECT_EQ(::SendMessageW(receiver, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)), m.taken)
+        << m.name;
+    EXPECT_EQ(::WaitForSingleObject(child.process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the running copy ended after: " << m.name;
+  }
+  EXPECT_EQ(::IsWindow(dialog), TRUE);
+  ::SendMessageW(dialog, kClickButton, IDOK, 0);
+  EXPECT_NE(wait_for_exit(child.process.get()), 0U);
+}
+
 TEST(WindowsBackend, TheStateFolderIsTheRoamingKnownFolder) {
   auto backend = veskaro::shell::detail::make_backend();
   PWSTR roaming = nullptr;
