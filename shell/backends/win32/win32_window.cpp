@@ -378,6 +378,20 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
     return success();
   }
 
+  // The smallest outer size that keeps the minimum client area at this scale.
+  void update_minimum(double scale, DWORD style = 0) {
+    if (!settings_.min_inner_size) {
+      return;
+    }
+    if (style == 0 && window_ != nullptr) {
+      style = static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE));
+    }
+    RECT minimum{0, 0, static_cast<LONG>(settings_.min_inner_size->width * scale),
+                 static_cast<LONG>(settings_.min_inner_size->height * scale)};
+    ::AdjustWindowRectEx(&minimum, style, FALSE, 0);
+    min_outer_ = POINT{minimum.right - minimum.left, minimum.bottom - minimum.top};
+  }
+
   Status create_native(const WindowContext& context) {
     const Colour background = settings_.background_colour.value_or(Colour{});
     brush_ = ::CreateSolidBrush(colour_ref(background));
@@ -402,12 +416,7 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
       area.bottom = static_cast<LONG>(settings_.inner_size->height * scale);
     }
     ::AdjustWindowRectEx(&area, style, FALSE, 0);
-    if (settings_.min_inner_size) {
-      RECT minimum{0, 0, static_cast<LONG>(settings_.min_inner_size->width * scale),
-                   static_cast<LONG>(settings_.min_inner_size->height * scale)};
-      ::AdjustWindowRectEx(&minimum, style, FALSE, 0);
-      min_outer_ = POINT{minimum.right - minimum.left, minimum.bottom - minimum.top};
-    }
+    update_minimum(scale, style);
     int width = settings_.inner_size ? area.right - area.left : CW_USEDEFAULT;
     int height = settings_.inner_size ? area.bottom - area.top : CW_USEDEFAULT;
     int x = CW_USEDEFAULT;
@@ -712,6 +721,16 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
           limits->ptMinTrackSize = *min_outer_;
         }
         return 0;
+      case WM_DPICHANGED: {
+        // Moved to a monitor of another scale: take the size the system suggests for it, and
+        // keep the minimum in logical pixels.
+        const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+        update_minimum(static_cast<double>(HIWORD(wparam)) / kBaseDpi);
+        ::SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                       suggested->right - suggested->left, suggested->bottom - suggested->top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+      }
       case WM_SIZE:
         resize_controller();
         if (observer_.on_event && wparam != SIZE_MINIMIZED) {
