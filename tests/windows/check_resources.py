@@ -123,6 +123,14 @@ def main():
     check(header.CheckSum == 0, f"header checksum 0, not {header.CheckSum:#x}")
     check(header.DATA_DIRECTORY[4].Size == 0, "no signature")
 
+    # System DLLs only (the C++ runtime is linked in), and the import the manifest is there for.
+    imports = {e.dll.decode().lower(): [i.name for i in e.imports]
+               for e in pe.DIRECTORY_ENTRY_IMPORT}
+    check(not any(d.startswith(("libstdc++", "libgcc", "libwinpthread")) for d in imports),
+          f"imports only system DLLs: {sorted(imports)}")
+    check(b"TaskDialogIndirect" in imports.get("comctl32.dll", []),
+          "TaskDialogIndirect comes from the common controls")
+
     found = resources(pe)
     check(sorted(found) == [RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST],
           f"resource types {sorted(found)}")
