@@ -315,3 +315,21 @@ TEST(WindowsBackend, TheOpenerHandsTheAddressToTheRegisteredHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+// Wine's file manager starts and lingers until the test run stops Wine.
+TEST(WindowsBackend, RevealingShowsAnExistingFileAndRefusesAMissingOne) {
+  ASSERT_TRUE(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  wchar_t folder[MAX_PATH + 1] = {};
+  ASSERT_NE(::GetTempPathW(MAX_PATH + 1, folder), 0U);
+  const std::wstring file = std::wstring(folder) + L"veskaro-reveal-" +
+                            std::to_wstring(::GetCurrentProcessId()) + L".txt";
+  { std::ofstream(file.c_str()) << "x"; }
+  EXPECT_TRUE(veskaro::shell::win32::reveal_in_folder(narrow(file)).ok());
+  ::DeleteFileW(file.c_str());
+  EXPECT_FALSE(veskaro::shell::win32::reveal_in_folder(narrow(file) + ".none").ok());
+  ::CoUninitialize();
+}
+
+}  // namespace
