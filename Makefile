@@ -2,7 +2,7 @@
 PRESET ?= linux
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: all deps configure build test run demo asan package format clean
+.PHONY: all deps configure build test run demo asan package format clean windows windows-test
 
 all: build
 
@@ -17,6 +17,9 @@ build: configure
 
 test: build
 	ctest --preset $(PRESET)
+ifeq ($(PRESET),linux)
+	$(MAKE) windows-test
+endif
 
 run: build
 	$(BUILD_DIR)/veskaro-desktop
@@ -26,6 +29,15 @@ demo: build
 
 asan:
 	$(MAKE) test PRESET=linux-asan
+
+# The Windows program, cross-built with mingw-w64 (build/windows/veskaro-desktop.exe), and its
+# tests under Wine.
+windows: deps
+	cmake --preset windows
+	cmake --build --preset windows
+
+windows-test: windows
+	ctest --preset windows
 
 # The Debian package, in build/package (see packaging/README.md).
 package: deps

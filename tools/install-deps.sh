@@ -17,6 +17,8 @@ DEBIAN_PACKAGES=(
   # whole-program tests: display, window manager, session bus, sandbox
   xvfb openbox xdotool x11-utils x11-apps dbus dbus-user-session libglib2.0-bin
   python3 python3-gi gir1.2-glib-2.0 openssl iproute2 util-linux procps
+  # the Windows program: cross compiler, Wine to run its tests, pefile to read its resources
+  g++-mingw-w64-x86-64-posix wine wine64 python3-pefile
   # the Debian package and its checks
   dpkg-dev file desktop-file-utils appstream lintian
 )

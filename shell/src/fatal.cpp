@@ -1,7 +1,8 @@
 #include "veskaro/shell/fatal.hpp"
 
 #include <cstdio>
-#include <cstdlib>
+
+#include "process_end.hpp"
 
 namespace veskaro::shell {
 
@@ -9,7 +10,7 @@ void fail_fast(std::string_view report) noexcept {
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
-  std::abort();
+  detail::end_process_abnormally();
 }
 
 }  // namespace veskaro::shell

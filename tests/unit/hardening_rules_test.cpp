@@ -150,6 +150,9 @@ TEST(ShortenForReport, KeepsTheStartAndMarksTheCutOnACharacterBoundary) {
 }
 
 TEST(DownloadFolder, TheConfiguredFolderElseDownloadsInHomeNeverHomeItself) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the expected texts are POSIX paths";
+#endif
   const struct {
     std::optional<std::string_view> configured;
     const char* expected;

@@ -85,6 +85,9 @@ TEST(DownloadNames, KeepOnlyTheLastComponent) {
 }
 
 TEST(DownloadPaths, NeverReuseAnExistingEntry) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the expected texts are POSIX paths";
+#endif
   const std::set<std::string> taken = {"/d/report.pdf", "/d/report (1).pdf", "/d/notes",
                                        "/d/.profile", "/d/archive.tar.gz"};
   const auto exists = [&](const std::string& path) { return taken.contains(path); };
@@ -104,6 +107,9 @@ TEST(DownloadPaths, NeverReuseAnExistingEntry) {
 }
 
 TEST(DownloadPaths, ADanglingLinkCountsAsTaken) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
   const auto folder =
       std::filesystem::temp_directory_path() / ("veskaro-downloads-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform_files.hpp"
+#include "temp_folder.hpp"
 #include "window_state/state_file.hpp"
 
 namespace {
@@ -287,10 +287,8 @@ TEST(StateFileWriter, WritesBackWhatItReadsInTheSameOrderDroppingExtras) {
 class StateFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "window-state-test.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = veskaro::testing_support::make_temp_folder("window-state-test");
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
@@ -354,10 +352,14 @@ TEST_F(StateFileOnDisk, ReportsWhyAFileCannotBeRead) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, ErrorKind::not_found);
 
+#if !defined(_WIN32)
   const auto fifo = folder_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto from_fifo = read_state_file(fifo.string());  // must not wait for a writer
   ASSERT_FALSE(from_fifo.ok());
+#else
+  EXPECT_FALSE(read_state_file("NUL").ok());  // a device, not a file
+#endif
 
   EXPECT_FALSE(read_state_file(folder_.string()).ok());
 

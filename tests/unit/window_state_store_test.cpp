@@ -1,6 +1,5 @@
 // The store against a stand-in backend: what it does to a window, and what reaches the file.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core.hpp"
+#include "temp_folder.hpp"
 #include "veskaro/shell/window_state.hpp"
 
 namespace {
@@ -222,10 +222,8 @@ class Session {
 class WindowStateStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "window-state-store.XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    config_ = pattern;
+    config_ = veskaro::testing_support::make_temp_folder("window-state-store");
+    ASSERT_FALSE(config_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(config_); }
 

@@ -351,8 +351,15 @@ Result<StateTable> read_state_file(const std::string& path) {
   return parse_state_file(*text);
 }
 
+// Windows takes either slash in a path; elsewhere a backslash is an ordinary character.
+#if defined(_WIN32)
+constexpr std::string_view kPathSeparators = "/\\";
+#else
+constexpr std::string_view kPathSeparators = "/";
+#endif
+
 Status write_state_file(const std::string& path, const StateTable& table) {
-  const auto slash = path.find_last_of('/');
+  const auto slash = path.find_last_of(kPathSeparators);
   if (slash != std::string::npos && slash > 0) {
     if (auto made = detail::create_folders(path.substr(0, slash)); !made) {
       return made;

@@ -1,0 +1,5 @@
+# Debian 12's nlohmann-json3-dev is 3.11.
+set(PACKAGE_VERSION 3.11.2)
+if(PACKAGE_FIND_VERSION_MAJOR EQUAL 3)
+  set(PACKAGE_VERSION_COMPATIBLE TRUE)
+endif()

@@ -1,0 +1,224 @@
+#include "win32_backend.hpp"
+
+#include <objbase.h>
+
+#include <string>
+#include <utility>
+
+#include "veskaro/shell/identity_names.hpp"
+#include "win32_known_folders.hpp"
+#include "win32_opener.hpp"
+#include "win32_text.hpp"
+#include "win32_window.hpp"
+
+namespace veskaro::shell {
+namespace detail {
+
+std::unique_ptr<Backend> make_backend() {
+  return std::make_unique<win32::Win32Backend>();
+}
+
+}  // namespace detail
+
+namespace win32 {
+
+namespace {
+
+constexpr UINT kRunTask = WM_APP + 1;
+constexpr std::wstring_view kTaskWindowClass = L"veskaro-shell-tasks";
+
+// Static initialisation runs on the thread that enters the program.
+const DWORD kProcessMainThread = ::GetCurrentThreadId();
+
+// Per-monitor awareness where the system has it (Windows 10 1703 and later), else system-wide.
+void make_process_dpi_aware() {
+  using SetContext = BOOL(WINAPI*)(HANDLE);
+  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+  const auto set_context = user32 == nullptr
+                               ? nullptr
+                               : reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+                                     ::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+  if (set_context != nullptr && set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) != FALSE) {
+    return;
+  }
+  ::SetProcessDPIAware();
+}
+
+}  // namespace
+
+Win32Backend::~Win32Backend() {
+  instance_guard_.reset();
+  if (task_window_ != nullptr) {
+    ::DestroyWindow(task_window_);
+  }
+  if (com_initialised_) {
+    ::CoUninitialize();
+  }
+}
+
+Status Win32Backend::initialise(const ShellConfiguration& configuration) {
+  if (!on_main_thread()) {
+    return Error{ErrorKind::not_allowed, "the event loop can only be created on the main thread"};
+  }
+  make_process_dpi_aware();
+  // WebView2 lives in a single-threaded apartment on the window thread.
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(com)) {
+    return Error{ErrorKind::platform, "cannot start COM (" + hresult_text(com) + ")"};
+  }
+  com_initialised_ = true;
+
+  auto local = known_folder(UserFolder::data);
+  if (!local) {
+    return local.error();
+  }
+  profile_folder_ = widen(*local + "\\" + profile_folder_name(configuration.identifier));
+  product_name_ = configuration.product_name;
+  default_icon_ = configuration.default_window_icon;
+
+  WNDCLASSEXW task_class{};
+  task_class.cbSize = sizeof(task_class);
+  task_class.lpfnWndProc = &Win32Backend::task_window_procedure;
+  task_class.hInstance = ::GetModuleHandleW(nullptr);
+  task_class.lpszClassName = kTaskWindowClass.data();
+  ::RegisterClassExW(&task_class);
+  task_window_ = ::CreateWindowExW(0, kTaskWindowClass.data(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                   nullptr, task_class.hInstance, nullptr);
+  if (task_window_ == nullptr) {
+    return Error{ErrorKind::platform,
+                 "cannot create the event loop's window: " + os_error_text(::GetLastError())};
+  }
+  return success();
+}
+
+bool Win32Backend::on_main_thread() const {
+  return ::GetCurrentThreadId() == kProcessMainThread;
+}
+
+Result<std::unique_ptr<detail::NativeWindow>> Win32Backend::create_window(
+    const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
+    detail::WindowObserver observer, detail::NativeWindow* opener) {
+  // The runtime is looked for only when a web view is wanted, so a later start hands off to
+  // the running copy whatever the machine has.
+  if (!loader_) {
+    auto loader = WebView2Loader::load();
+    if (!loader) {
+      // A GUI program's standard error is seen by nobody: say it where the user looks.
+      show_missing_runtime_dialog(product_name_);
+      return loader.error();
+    }
+    loader_ = std::move(loader).value();
+  }
+  return create_native_window(
+      WindowContext{
+          .loader = &loader_, .profile_folder = profile_folder_, .default_icon = default_icon_},
+      settings, extra_scripts, std::move(observer), opener);
+}
+
+Result<std::vector<Monitor>> Win32Backend::monitors() {
+  std::vector<Monitor> found;
+  ::EnumDisplayMonitors(
+      nullptr, nullptr,
+      +[](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
+        auto* list = reinterpret_cast<std::vector<Monitor>*>(data);
+        MONITORINFOEXW info{};
+        info.cbSize = sizeof(info);
+        if (::GetMonitorInfoW(monitor, &info) != FALSE) {
+          list->push_back(Monitor{
+              .position = {info.rcMonitor.left, info.rcMonitor.top},
+              .size = {static_cast<std::uint32_t>(info.rcMonitor.right - info.rcMonitor.left),
+                       static_cast<std::uint32_t>(info.rcMonitor.bottom - info.rcMonitor.top)},
+              .scale_factor = monitor_scale(monitor),
+              .primary = (info.dwFlags & MONITORINFOF_PRIMARY) != 0,
+              .name = narrow(info.szDevice),
+          });
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  if (found.empty()) {
+    return Error{ErrorKind::unavailable, "no display"};
+  }
+  return found;
+}
+
+Result<PhysicalPosition> Win32Backend::cursor_position() {
+  POINT point{};
+  if (::GetCursorPos(&point) == FALSE) {
+    return Error{ErrorKind::unavailable, "no pointer: " + os_error_text(::GetLastError())};
+  }
+  return PhysicalPosition{point.x, point.y};
+}
+
+Result<std::string> Win32Backend::user_folder(UserFolder folder) {
+  return known_folder(folder);
+}
+
+Result<detail::InstanceRole> Win32Backend::claim_single_instance(
+    const std::string& identifier, std::function<void(detail::SecondInstance)> on_second_instance) {
+  // The hand-off arrives inside a sent message; the callback runs later, from the loop.
+  auto receive = [this, on_second_instance](detail::SecondInstance start) {
+    (void)post([on_second_instance, start = std::move(start)]() mutable {
+      on_second_instance(std::move(start));
+    });
+  };
+  auto claim = claim_instance(single_instance_names(identifier), std::move(receive));
+  if (!claim) {
+    return claim.error();
+  }
+  instance_guard_ = std::move(claim->guard);
+  return claim->role;
+}
+
+void Win32Backend::set_activation_token(std::string /*token*/) {
+  // Windows lets the copy that received a hand-off take the foreground without a token.
+}
+
+Status Win32Backend::open_url(std::string_view url) {
+  return open_with_default_handler(url);
+}
+
+Status Win32Backend::reveal_item_in_dir(std::string_view path) {
+  return reveal_in_folder(path);
+}
+
+void Win32Backend::run(std::function<void()> on_ready) {
+  (void)post(std::move(on_ready));
+  MSG message{};
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+void Win32Backend::quit() {
+  quitting_ = true;
+  ::PostThreadMessageW(kProcessMainThread, WM_QUIT, 0, 0);
+}
+
+Status Win32Backend::post(std::function<void()> task) {
+  if (quitting_ || task_window_ == nullptr) {
+    return Error{ErrorKind::unavailable, "the event loop has ended"};
+  }
+  auto* boxed = new std::function<void()>(std::move(task));
+  if (::PostMessageW(task_window_, kRunTask, 0, reinterpret_cast<LPARAM>(boxed)) == FALSE) {
+    delete boxed;
+    return Error{ErrorKind::unavailable,
+                 "the event loop takes no more work: " + os_error_text(::GetLastError())};
+  }
+  return success();
+}
+
+LRESULT CALLBACK Win32Backend::task_window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                     LPARAM lparam) {
+  if (message == kRunTask) {
+    const std::unique_ptr<std::function<void()>> task(
+        reinterpret_cast<std::function<void()>*>(lparam));
+    (*task)();
+    return 0;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace win32
+}  // namespace veskaro::shell

@@ -1,0 +1,107 @@
+// File operations on Windows: wide-character paths, and a replacement that never leaves the
+// file half written.
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "../../src/platform_files.hpp"
+#include "win32_handle.hpp"
+#include "win32_text.hpp"
+
+namespace veskaro::shell::detail {
+
+namespace {
+
+constexpr std::wstring_view kTempSuffix = L".tmp";
+constexpr DWORD kReadChunk = DWORD{64} * 1024;
+
+ErrorKind kind_of(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ErrorKind::not_found
+                                                                      : ErrorKind::platform;
+}
+
+Error os_error(DWORD code, const std::string& what) {
+  return Error{kind_of(code), what + ": " + win32::os_error_text(code)};
+}
+
+Status write_all(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = bytes.size() > kReadChunk ? kReadChunk : static_cast<DWORD>(bytes.size());
+    DWORD written = 0;
+    if (::WriteFile(file, bytes.data(), chunk, &written, nullptr) == FALSE) {
+      return os_error(::GetLastError(), "cannot write");
+    }
+    bytes.remove_prefix(written);
+  }
+  return success();
+}
+
+Status fill_new_file(const std::wstring& temp_path, std::string_view contents) {
+  const win32::UniqueHandle file(::CreateFileW(temp_path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    return os_error(::GetLastError(), "cannot create a file next to the state file");
+  }
+  if (auto written = write_all(file.get(), contents); !written) {
+    return written;
+  }
+  if (::FlushFileBuffers(file.get()) == FALSE) {
+    return os_error(::GetLastError(), "cannot flush");
+  }
+  return success();
+}
+
+}  // namespace
+
+Result<std::string> read_whole_file(const std::string& path) {
+  const win32::UniqueHandle file(::CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    return os_error(::GetLastError(), "cannot open " + path);
+  }
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+    return Error{ErrorKind::invalid_argument, path + " is not a regular file"};
+  }
+  std::string contents;
+  std::string chunk(kReadChunk, '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (::ReadFile(file.get(), chunk.data(), kReadChunk, &got, nullptr) == FALSE) {
+      return os_error(::GetLastError(), "cannot read " + path);
+    }
+    if (got == 0) {
+      return contents;
+    }
+    contents.append(chunk.data(), got);
+  }
+}
+
+Status create_folders(const std::string& path) {
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(win32::widen(path)), error);
+  if (error) {
+    return Error{ErrorKind::platform, "cannot create " + path + ": " + error.message()};
+  }
+  return success();
+}
+
+Status replace_file(const std::string& path, std::string_view contents) {
+  const std::wstring target = win32::widen(path);
+  const std::wstring temp_path = target + std::wstring(kTempSuffix);
+  auto filled = fill_new_file(temp_path, contents);
+  if (filled && ::MoveFileExW(temp_path.c_str(), target.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    filled = os_error(::GetLastError(), "cannot replace " + path);
+  }
+  if (!filled) {
+    ::DeleteFileW(temp_path.c_str());
+    return filled;
+  }
+  return success();
+}
+
+}  // namespace veskaro::shell::detail

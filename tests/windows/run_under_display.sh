@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine on a display of its own, with Wine's web browser
+# pointed at a script that records the addresses it is given (the opener's capturing handler).
+# usage: run_under_display.sh WINE-RUNNER PROGRAM [ARGS...]
+set -euo pipefail
+runner=$1
+shift
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat >"$work/record-address.sh" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$@" >>"$work/opened.log"
+SCRIPT
+chmod +x "$work/record-address.sh"
+: >"$work/opened.log"
+"$runner" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ \
+  /d "$work/record-address.sh" /f </dev/null >/dev/null 2>&1
+export VESKARO_OPENER_LOG="$work/opened.log"
+# An exception inside a window procedure during a sent message does not end the process under
+# Wine; it only logs it. Such a line fails the run.
+export WINEDEBUG=-all,err+seh
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24" "$runner" "$@" 2> >(tee "$work/stderr.log" >&2) || status=$?
+wait
+if grep -q 'err:seh' "$work/stderr.log"; then
+  echo "an exception was raised and ignored inside a window procedure" >&2
+  status=1
+fi
+exit "$status"
