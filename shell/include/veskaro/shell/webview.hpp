@@ -67,10 +67,10 @@ struct PermissionRequest {
   bool other = false;
   std::string uri;  // the requesting page's address, as the web view reports it
   // What "other" is, when the backend can name it (screen capture, for one, has no name here).
-  std::optional<PermissionKind> other_kind;
+  std::optional<PermissionKind> other_kind{};
   // The user's earlier answers for the page's origin, from a backend that keeps them; true when
   // the user allowed that kind.
-  std::map<PermissionKind, bool> remembered;
+  std::map<PermissionKind, bool> remembered{};
 };
 
 // The kinds the request asks for, camera and microphone first; none when it asks for something
