@@ -1,0 +1,203 @@
+"""Permission prompts in the window and pages' notifications on the desktop.
+
+Where WebKit alone would refuse without a word, the program asks in a bar over the top of the page
+("Разрешить" / "Запретить"), remembers the answer in the web view's profile, and shows a granted
+page's notifications through the notification server (a stand-in on the private session bus).
+The camera tests use the build with fake capture devices: WebKit asks only when it has devices."""
+
+import json
+import os
+import select
+import subprocess
+import sys
+
+import gi
+
+from desktop import poll
+from harness import HERE, E2ETestCase
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+PROMPT = (0x24, 0x33, 0x55)  # the prompt bar's colour (gtk_permission_prompt.cpp)
+TOLERANCE = 4  # per colour channel
+PROMPT_ROWS = 60  # the bar lies over the top of the page
+PROMPT_MIN_PIXELS = 2000  # a bar, not a stray pixel of the page
+ANSWERS_FILE = "permission-answers.json"
+OUTSIDE_CAMERA = "https://outside.example/camera.html"
+# The keys that answer the prompt: F6 moves to its first button ("Разрешить").
+ALLOW = ["F6", "Return"]
+REFUSE = ["F6", "Tab", "Return"]
+CLOSE = ["F6", "Escape"]
+
+
+def near(pixel, colour):
+    return all(abs(a - b) <= TOLERANCE for a, b in zip(pixel, colour))
+
+
+class Permissions(E2ETestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.notices_log = cls.env.artifacts / "page-notifications.jsonl"
+        cls.notices_log.write_text("")
+        cls.server = subprocess.Popen([sys.executable, str(HERE / "notifications_standin.py"),
+                                       str(cls.notices_log)], stdout=subprocess.PIPE, env=cls.env.desktop.env())
+        cls.addClassCleanup(cls._stop_server)
+        ready, _, _ = select.select([cls.server.stdout], [], [], 20)
+        if not ready or cls.server.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the notification stand-in did not take its bus name")
+
+    @classmethod
+    def _stop_server(cls):
+        if cls.server.poll() is None:
+            cls.server.terminate()
+            cls.server.wait(5)
+
+    def setUp(self):
+        self.assertTrue(os.path.isfile(self.mock_capture_exe),
+                        f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
+
+    # ---- the prompt ---------------------------------------------------------------------------
+    def prompt_shown(self, prog):
+        _, _, width, _ = self.env.desktop.geometry(prog.wid)
+        points = [(x, y) for y in range(PROMPT_ROWS) for x in range(0, width, 2)]
+        pixels = self.env.desktop.pixels(points, window=prog.wid)
+        return sum(1 for p in pixels if near(p, PROMPT)) * 2 >= PROMPT_MIN_PIXELS
+
+    def wait_prompt(self, prog, shown=True):
+        poll(lambda: self.prompt_shown(prog) == shown, 30, interval=0.3,
+             what="the permission prompt" + ("" if shown else " to go"))
+        # In the window, never a window of its own.
+        self.assertEqual(self.env.desktop.visible_windows(prog.pid), [prog.wid])
+
+    def answer(self, prog, keys):
+        self.env.desktop.activate(prog.wid)
+        for key in keys:
+            self.env.desktop.key(key)
+
+    def answers(self, prog):
+        path = prog.xdg["XDG_DATA_HOME"] / self.app_identifier / ANSWERS_FILE
+        return json.loads(path.read_text())["origins"] if path.exists() else {}
+
+    def restart(self, prog):
+        prog.stop()
+        since = self.env.site.mark()
+        prog.start()
+        prog.since = since
+        prog.wid = prog.window()
+        return since
+
+    def media(self, prog, since):
+        return self.env.site.wait_report("media", since, 30).value
+
+    def outside_camera(self):
+        return self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False,
+                                redirect_home=OUTSIDE_CAMERA)
+
+    # ---- camera of an outside page ------------------------------------------------------------
+    def test_allowing_gives_the_camera_and_the_answer_holds_after_a_restart(self):
+        prog = self.outside_camera()
+        self.wait_prompt(prog)
+        self.assertEqual(self.env.site.entries(prog.since, lambda e: e.query.get("name") == "media"), [],
+                         "the page waits for the user")
+        self.answer(prog, ALLOW)
+        result = self.media(prog, prog.since)
+        self.assertEqual(result["origin"], "https://outside.example")
+        self.assertEqual(result["result"], "granted", result)
+        self.assertEqual(result["tracks"], ["audio", "video"])
+        self.wait_prompt(prog, shown=False)
+        self.assertEqual(self.answers(prog), {"https://outside.example": {"camera": "allow", "microphone": "allow"}})
+
+        since = self.restart(prog)
+        self.assertEqual(self.media(prog, since)["result"], "granted", "no question the second time")
+        self.assertFalse(self.prompt_shown(prog))
+
+    def test_refusing_or_closing_the_prompt_refuses_the_camera_and_holds(self):
+        for name, keys in (("Запретить", REFUSE), ("close", CLOSE)):
+            with self.subTest(name):
+                prog = self.outside_camera()
+                self.wait_prompt(prog)
+                self.answer(prog, keys)
+                self.assertEqual(self.media(prog, prog.since)["result"], "NotAllowedError")
+                self.wait_prompt(prog, shown=False)
+                self.assertEqual(self.answers(prog)["https://outside.example"],
+                                 {"camera": "deny", "microphone": "deny"})
+                since = self.restart(prog)
+                self.assertEqual(self.media(prog, since)["result"], "NotAllowedError")
+                self.assertFalse(self.prompt_shown(prog))
+                prog.stop()
+
+    def test_our_site_gets_the_camera_without_a_prompt(self):
+        prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False)
+        self.assertEqual(self.media(prog, prog.since)["result"], "granted")
+        self.assertFalse(self.prompt_shown(prog))
+        self.assertEqual(self.answers(prog), {}, "nothing asked, nothing kept")
+
+    def test_leaving_the_page_takes_its_prompt_away(self):
+        prog = self.launch_here("camera_leave.html", exe=self.mock_capture_exe,
+                                redirect_home="https://outside.example/camera_leave.html")
+        self.wait_prompt(prog)
+        since = self.click_element(prog, prog.page, "leave")
+        self.env.site.wait_report("ready", since, 30, lambda e: e.value["href"].endswith("/blank.html"))
+        self.wait_prompt(prog, shown=False)
+        self.assertEqual(self.answers(prog), {}, "a question nobody answered leaves nothing behind")
+
+    # ---- notifications of the site ------------------------------------------------------------
+    def notices(self):
+        return [json.loads(line) for line in self.notices_log.read_text().splitlines() if line.strip()]
+
+    def click_notification(self, nid):
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        bus.call_sync("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                      "org.freedesktop.Notifications", "InvokeAction", GLib.Variant("(us)", (nid, "default")),
+                      None, Gio.DBusCallFlags.NONE, 20000, None)
+
+    def page_notification_event(self, since, value):
+        return self.env.site.wait_report("notification", since, 30, lambda e: e.value == value)
+
+    def show_notification(self, prog):
+        before = len(self.notices())
+        since = self.click_element(prog, prog.page, "show")
+        self.page_notification_event(since, "show")
+        return poll(lambda: self.notices()[before] if len(self.notices()) > before else None, 30,
+                    what="the notification at the server")
+
+    def test_site_asks_for_notifications_shows_one_and_a_click_raises_the_window(self):
+        prog = self.launch_here("notify.html", exe=self.mock_capture_exe)
+        query = self.env.site.wait_report("query", prog.since, 30).value
+        self.assertEqual(query, {"state": "prompt", "permission": "default"})
+        since = self.click_element(prog, prog.page, "ask")
+        self.wait_prompt(prog)
+        self.answer(prog, ALLOW)
+        self.assertEqual(self.env.site.wait_report("permission", since, 30).value, "granted")
+        self.wait_prompt(prog, shown=False)
+
+        notice = self.show_notification(prog)
+        self.assertEqual((notice["summary"], notice["body"]), ("Новое сообщение", "Привет из Veskaro"))
+        self.assertEqual(notice["app_name"], "Veskaro")
+        self.assertEqual(notice["app_icon"], self.app_identifier)
+        self.assertEqual(notice["hints"].get("desktop-entry"), self.app_identifier)
+        self.assertEqual(notice["actions"][0], "default")
+
+        # Another program's window has the focus when the user clicks the notification.
+        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
+                                 env=self.env.desktop.env())
+        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
+        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
+                         what="the other window")
+        self.env.desktop.activate(other_wid)
+        since = self.env.site.mark()
+        self.click_notification(notice["id"])
+        self.page_notification_event(since, "click")
+        poll(lambda: self.env.desktop.xdotool("getactivewindow", check=False).strip() == str(prog.wid), 20,
+             what="the window to come forward")
+
+        # The page's close() takes its notification off the desktop.
+        again = self.show_notification(prog)
+        self.click_element(prog, prog.page, "close")
+        poll(lambda: {"close": again["id"]} in self.notices(), 20, what="the notification to be withdrawn")
+
+        since = self.restart(prog)
+        query = self.wait_ready(prog, since) and self.env.site.wait_report("query", since, 30).value
+        self.assertEqual(query, {"state": "granted", "permission": "granted"})
+        self.assertFalse(self.prompt_shown(prog))
