@@ -13,26 +13,15 @@ import sys
 
 import gi
 
+import prompt_bar
 from desktop import poll
 from harness import HERE, E2ETestCase
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
-PROMPT = (0x24, 0x33, 0x55)  # the prompt bar's colour (gtk_permission_prompt.cpp)
-TOLERANCE = 4  # per colour channel
-PROMPT_ROWS = 60  # the bar lies over the top of the page
-PROMPT_MIN_PIXELS = 2000  # a bar, not a stray pixel of the page
 ANSWERS_FILE = "permission-answers.json"
 OUTSIDE_CAMERA = "https://outside.example/camera.html"
-# The keys that answer the prompt: F6 moves to its first button ("Разрешить").
-ALLOW = ["F6", "Return"]
-REFUSE = ["F6", "Tab", "Return"]
-CLOSE = ["F6", "Escape"]
-
-
-def near(pixel, colour):
-    return all(abs(a - b) <= TOLERANCE for a, b in zip(pixel, colour))
 
 
 class Permissions(E2ETestCase):
@@ -59,21 +48,15 @@ class Permissions(E2ETestCase):
 
     # ---- the prompt ---------------------------------------------------------------------------
     def prompt_shown(self, prog):
-        _, _, width, _ = self.env.desktop.geometry(prog.wid)
-        points = [(x, y) for y in range(PROMPT_ROWS) for x in range(0, width, 2)]
-        pixels = self.env.desktop.pixels(points, window=prog.wid)
-        return sum(1 for p in pixels if near(p, PROMPT)) * 2 >= PROMPT_MIN_PIXELS
+        return prompt_bar.shown(self.env.desktop, prog.wid)
 
     def wait_prompt(self, prog, shown=True):
-        poll(lambda: self.prompt_shown(prog) == shown, 30, interval=0.3,
-             what="the permission prompt" + ("" if shown else " to go"))
+        prompt_bar.wait(self.env.desktop, prog.wid, shown)
         # In the window, never a window of its own.
         self.assertEqual(self.env.desktop.visible_windows(prog.pid), [prog.wid])
 
     def answer(self, prog, keys):
-        self.env.desktop.activate(prog.wid)
-        for key in keys:
-            self.env.desktop.key(key)
+        prompt_bar.answer(self.env.desktop, prog.wid, keys)
 
     def answers(self, prog):
         path = prog.xdg["XDG_DATA_HOME"] / self.app_identifier / ANSWERS_FILE
@@ -100,7 +83,7 @@ class Permissions(E2ETestCase):
         self.wait_prompt(prog)
         self.assertEqual(self.env.site.entries(prog.since, lambda e: e.query.get("name") == "media"), [],
                          "the page waits for the user")
-        self.answer(prog, ALLOW)
+        self.answer(prog, prompt_bar.ALLOW)
         result = self.media(prog, prog.since)
         self.assertEqual(result["origin"], "https://outside.example")
         self.assertEqual(result["result"], "granted", result)
@@ -113,7 +96,7 @@ class Permissions(E2ETestCase):
         self.assertFalse(self.prompt_shown(prog))
 
     def test_refusing_or_closing_the_prompt_refuses_the_camera_and_holds(self):
-        for name, keys in (("Запретить", REFUSE), ("close", CLOSE)):
+        for name, keys in (("Запретить", prompt_bar.REFUSE), ("close", prompt_bar.CLOSE)):
             with self.subTest(name):
                 prog = self.outside_camera()
                 self.wait_prompt(prog)
@@ -168,7 +151,7 @@ class Permissions(E2ETestCase):
         self.assertEqual(query, {"state": "prompt", "permission": "default"})
         since = self.click_element(prog, prog.page, "ask")
         self.wait_prompt(prog)
-        self.answer(prog, ALLOW)
+        self.answer(prog, prompt_bar.ALLOW)
         self.assertEqual(self.env.site.wait_report("permission", since, 30).value, "granted")
         self.wait_prompt(prog, shown=False)
 

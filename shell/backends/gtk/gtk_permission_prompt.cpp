@@ -19,10 +19,11 @@ constexpr const char* kPromptKey = "veskaro-permission-prompt";
 constexpr const char* kCloseAccessibleName = "Закрыть";
 constexpr int kLabelMaxChars = 90;
 // Dark like the window, set apart from the page by its colour.
+constexpr const char* kTextName = "veskaro-prompt-text";
 constexpr const char* kBarCss =
-    "infobar, infobar > revealer > box { background-color: #243355; color: #e8e8f0;"
-    "  background-image: none; border: none; }"
-    "infobar label { color: #e8e8f0; }";
+    "infobar, infobar > revealer > box { background-color: #243355; background-image: none;"
+    "  border: none; }"
+    "#veskaro-prompt-text { color: #e8e8f0; }";
 
 class PromptBar {
  public:
@@ -31,6 +32,7 @@ class PromptBar {
     gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_QUESTION);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
     label_ = gtk_label_new("");
+    gtk_widget_set_name(label_, kTextName);
     gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(label_), kLabelMaxChars);
     gtk_label_set_xalign(GTK_LABEL(label_), 0.0F);
