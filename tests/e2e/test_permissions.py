@@ -184,3 +184,85 @@ class Permissions(E2ETestCase):
         query = self.wait_ready(prog, since) and self.env.site.wait_report("query", since, 30).value
         self.assertEqual(query, {"state": "granted", "permission": "granted"})
         self.assertFalse(self.prompt_shown(prog))
+
+
+class AccessiblePrompt(E2ETestCase):
+    """The prompt as assistive technology and the mouse reach it, with the accessibility bus that
+    the sandbox otherwise leaves out."""
+
+    def setUp(self):
+        self.assertTrue(os.path.isfile(self.mock_capture_exe),
+                        f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=self.env.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (launcher.terminate(), launcher.wait(5)))
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        poll(lambda: bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()[0], 20,
+             what="the accessibility bus")
+        # The program's toolkit joins the accessibility bus only when it is not told to stay away.
+        saved = os.environ.pop("NO_AT_BRIDGE", None)
+        if saved is not None:
+            self.addCleanup(os.environ.__setitem__, "NO_AT_BRIDGE", saved)
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        self.atspi = Atspi
+
+    def prompt(self):
+        """The shown info bar of the program: (description, {button name: accessible}), or None."""
+        atspi = self.atspi
+        desktop = atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is None or app.get_name() != self.app_identifier:
+                continue
+            bars = []
+            self._find(app, atspi.Role.INFO_BAR, bars)
+            shown = [b for b in bars if b.get_state_set().contains(atspi.StateType.SHOWING)]
+            if not shown:
+                return None
+            self.assertEqual(len(shown), 1, "one question at a time")
+            bar = shown[0]
+            self.assertEqual(bar.get_name(), "Запрос разрешения")
+            buttons = []
+            self._find(bar, atspi.Role.PUSH_BUTTON, buttons)
+            return bar.get_description(), {b.get_name(): b for b in buttons}
+        return None
+
+    def _find(self, node, role, out):
+        for i in range(node.get_child_count()):
+            child = node.get_child_at_index(i)
+            if child is None:
+                continue
+            if child.get_role() == role:
+                out.append(child)
+            self._find(child, role, out)
+
+    def click(self, button):
+        extents = button.get_extents(self.atspi.CoordType.SCREEN)
+        self.env.desktop.click(extents.x + extents.width // 2, extents.y + extents.height // 2)
+
+    def next_question(self, after=None):
+        return poll(lambda: (lambda p: p if p and p[0] != after else None)(self.prompt()), 30, interval=0.3,
+                    what="the next question")
+
+    def test_questions_come_one_at_a_time_named_and_answered_with_the_mouse(self):
+        prog = self.launch_here("asks_two.html", exe=self.mock_capture_exe,
+                                redirect_home="https://outside.example/asks_two.html")
+        camera = "https://outside.example запрашивает: камера"
+        text, buttons = self.next_question()
+        self.assertEqual(text, camera)
+        self.assertEqual(set(buttons), {"Разрешить", "Запретить", "Закрыть"})
+        # A second question while the first is open waits behind it.
+        since = self.click_element(prog, prog.page, "ask")
+        self.assertEqual(self.next_question()[0], camera)
+        self.assertEqual(self.env.site.entries(since, lambda e: e.query.get("name") == "permission"), [])
+
+        self.click(buttons["Разрешить"])
+        self.assertEqual(self.env.site.wait_report("media", prog.since, 30).value, "granted")
+        text, buttons = self.next_question(after=camera)
+        self.assertEqual(text, "https://outside.example запрашивает: показ уведомлений")
+        self.click(buttons["Запретить"])
+        self.assertEqual(self.env.site.wait_report("permission", since, 30).value, "denied")
+        poll(lambda: self.prompt() is None, 20, what="the prompt to go once nothing is asked")
