@@ -110,6 +110,22 @@ class Permissions(E2ETestCase):
                 self.assertFalse(self.prompt_shown(prog))
                 prog.stop()
 
+    def test_a_question_leaves_the_focus_with_the_program_the_user_is_in(self):
+        prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False, hold_home=True,
+                                redirect_home=OUTSIDE_CAMERA)
+        self.addCleanup(self.env.site.release_home)
+        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
+                                 env=self.env.desktop.env())
+        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
+        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
+                         what="the other window")
+        self.env.desktop.activate(other_wid)
+        self.env.site.release_home()
+        self.wait_prompt(prog)
+        self.assertEqual(self.env.desktop.xdotool("getactivewindow").strip(), str(other_wid))
+        self.answer(prog, prompt_bar.ALLOW)
+        self.assertEqual(self.media(prog, prog.since)["result"], "granted")
+
     def test_our_site_gets_the_camera_without_a_prompt(self):
         prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False)
         self.assertEqual(self.media(prog, prog.since)["result"], "granted")
