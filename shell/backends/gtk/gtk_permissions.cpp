@@ -94,30 +94,26 @@ PermissionAnswer answer_of(const std::vector<PermissionHandler>& handlers,
   return PermissionAnswer::leave_to_webview;
 }
 
-// Holds the request until the user answers, and keeps what the user said.
+// Holds the request until the user answers, and keeps what the user said. The memory belongs to
+// the web context, which outlives every view and question.
 void ask_user(WebKitWebView* view, WebKitPermissionRequest* request,
               const PermissionRequest& translated) {
   const auto kinds = requested_kinds(translated).value_or(std::vector<PermissionKind>{});
-  g_object_ref(request);
-  const auto held = std::make_shared<GObjectPtr<WebKitPermissionRequest>>(request);
-  GObjectPtr<WebKitWebView> asking(WEBKIT_WEB_VIEW(g_object_ref(view)));
-  ask_permission(view, detail::permission_prompt_text(translated.uri, kinds),
-                 [held, kinds, uri = translated.uri,
-                  asking = std::make_shared<GObjectPtr<WebKitWebView>>(std::move(asking))](
-                     PromptOutcome outcome) {
-                   if (outcome == PromptOutcome::allowed) {
-                     webkit_permission_request_allow(held->get());
-                   } else {
-                     webkit_permission_request_deny(held->get());
-                   }
-                   if (outcome == PromptOutcome::withdrawn) {
-                     return;
-                   }
-                   if (auto* memory = memory_of(asking->get())) {
-                     // A file that cannot be written only means the user is asked again.
-                     (void)memory->remember(uri, kinds, outcome == PromptOutcome::allowed);
-                   }
-                 });
+  const auto held = std::make_shared<GObjectPtr<WebKitPermissionRequest>>(
+      WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
+  ask_permission(
+      view, detail::permission_prompt_text(translated.uri, kinds),
+      [held, kinds, uri = translated.uri, memory = memory_of(view)](PromptOutcome outcome) {
+        if (outcome == PromptOutcome::allowed) {
+          webkit_permission_request_allow(held->get());
+        } else {
+          webkit_permission_request_deny(held->get());
+        }
+        if (outcome != PromptOutcome::withdrawn && memory != nullptr) {
+          // A file that cannot be written only means the user is asked again.
+          (void)memory->remember(uri, kinds, outcome == PromptOutcome::allowed);
+        }
+      });
 }
 
 void initialise_notification_permissions(WebKitWebContext* context, gpointer data) {
