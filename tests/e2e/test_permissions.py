@@ -83,6 +83,7 @@ class Permissions(E2ETestCase):
         self.wait_prompt(prog)
         self.assertEqual(self.env.site.entries(prog.since, lambda e: e.query.get("name") == "media"), [],
                          "the page waits for the user")
+        self.assertEqual(self.env.site.wait_report("camera-query", prog.since, 30).value, "prompt")
         self.answer(prog, prompt_bar.ALLOW)
         result = self.media(prog, prog.since)
         self.assertEqual(result["origin"], "https://outside.example")
@@ -93,6 +94,7 @@ class Permissions(E2ETestCase):
 
         since = self.restart(prog)
         self.assertEqual(self.media(prog, since)["result"], "granted", "no question the second time")
+        self.assertEqual(self.env.site.wait_report("camera-query", since, 30).value, "granted")
         self.assertFalse(self.prompt_shown(prog))
 
     def test_refusing_or_closing_the_prompt_refuses_the_camera_and_holds(self):
@@ -107,6 +109,9 @@ class Permissions(E2ETestCase):
                                  {"camera": "deny", "microphone": "deny"})
                 since = self.restart(prog)
                 self.assertEqual(self.media(prog, since)["result"], "NotAllowedError")
+                # The program answers WebKit's query "denied"; WebKit shows a refused camera to the
+                # page as "prompt", so that a refusal does not tell sites apart.
+                self.assertIn(self.env.site.wait_report("camera-query", since, 30).value, ("denied", "prompt"))
                 self.assertFalse(self.prompt_shown(prog))
                 prog.stop()
 
@@ -126,9 +131,22 @@ class Permissions(E2ETestCase):
         self.answer(prog, prompt_bar.ALLOW)
         self.assertEqual(self.media(prog, prog.since)["result"], "granted")
 
+    def test_one_answer_settles_the_same_question_asked_twice(self):
+        prog = self.launch_here("camera_twice.html", exe=self.mock_capture_exe, wait_page=False,
+                                redirect_home="https://outside.example/camera_twice.html")
+        self.wait_prompt(prog)
+        self.answer(prog, prompt_bar.REFUSE)
+        results = poll(lambda: (lambda r: r if len(r) == 2 else None)(
+            [e.value for e in self.env.site.entries(prog.since, lambda e: e.query.get("name") == "media")]),
+            30, what="both calls to be answered")
+        self.assertEqual(sorted((r["call"], r["result"]) for r in results),
+                         [(1, "NotAllowedError"), (2, "NotAllowedError")])
+        self.wait_prompt(prog, shown=False)
+
     def test_our_site_gets_the_camera_without_a_prompt(self):
         prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False)
         self.assertEqual(self.media(prog, prog.since)["result"], "granted")
+        self.assertEqual(self.env.site.wait_report("camera-query", prog.since, 30).value, "granted")
         self.assertFalse(self.prompt_shown(prog))
         self.assertEqual(self.answers(prog), {}, "nothing asked, nothing kept")
 
