@@ -9,6 +9,9 @@ namespace {
 constexpr std::string_view kAsks = " запрашивает: ";
 constexpr std::string_view kListSeparator = ", ";
 constexpr std::string_view kSchemeSeparator = "://";
+// Storage access with the embedded site named: "доступ сайта example.com к своим данным".
+constexpr std::string_view kStorageAccessBy = "доступ сайта ";
+constexpr std::string_view kStorageAccessTo = " к своим данным";
 
 std::string_view kind_text(PermissionKind kind) {
   switch (kind) {
@@ -56,7 +59,8 @@ std::string displayed_origin(std::string_view page_uri) {
 }
 
 std::string permission_prompt_text(std::string_view page_uri,
-                                   const std::vector<PermissionKind>& kinds) {
+                                   const std::vector<PermissionKind>& kinds,
+                                   std::string_view embedded_domain) {
   std::string text = displayed_origin(page_uri);
   text += kAsks;
   bool first = true;
@@ -64,7 +68,13 @@ std::string permission_prompt_text(std::string_view page_uri,
     if (!first) {
       text += kListSeparator;
     }
-    text += kind_text(kind);
+    if (kind == PermissionKind::storage_access && !embedded_domain.empty()) {
+      text += kStorageAccessBy;
+      text += url::domain_to_unicode(embedded_domain);
+      text += kStorageAccessTo;
+    } else {
+      text += kind_text(kind);
+    }
     first = false;
   }
   return text;

@@ -18,8 +18,10 @@ inline constexpr std::string_view PROMPT_ACCESSIBLE_NAME = "Запрос раз�
 // address itself when it has no host.
 [[nodiscard]] std::string displayed_origin(std::string_view page_uri);
 
-// "<origin> запрашивает: камера, микрофон".
+// "<origin> запрашивает: камера, микрофон". For storage access the embedded site that asks is
+// named too, by its domain (shown as a person reads it).
 [[nodiscard]] std::string permission_prompt_text(std::string_view page_uri,
-                                                 const std::vector<PermissionKind>& kinds);
+                                                 const std::vector<PermissionKind>& kinds,
+                                                 std::string_view embedded_domain = {});
 
 }  // namespace veskaro::shell::detail

@@ -226,6 +226,9 @@ TEST(PermissionPromptText, NamesTheOriginAsReadAndWhatItWants) {
             "https://meet.example запрашивает: камера, микрофон");
   EXPECT_EQ(permission_prompt_text("https://veskaro.ru/", {PermissionKind::notifications}),
             "https://veskaro.ru запрашивает: показ уведомлений");
+  EXPECT_EQ(permission_prompt_text("https://veskaro.ru/", {PermissionKind::storage_access},
+                                   "xn--e1afmkfd.xn--p1ai"),
+            "https://veskaro.ru запрашивает: доступ сайта пример.рф к своим данным");
 }
 
 }  // namespace

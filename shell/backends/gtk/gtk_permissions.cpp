@@ -94,6 +94,16 @@ PermissionAnswer answer_of(const std::vector<PermissionHandler>& handlers,
   return PermissionAnswer::leave_to_webview;
 }
 
+// The site that asks for its own storage from inside the page; empty for every other request.
+std::string embedded_domain_of(WebKitPermissionRequest* request) {
+  if (!WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {
+    return {};
+  }
+  const char* domain = webkit_website_data_access_permission_request_get_requesting_domain(
+      WEBKIT_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request));
+  return domain != nullptr ? domain : "";
+}
+
 // Holds the request until the user answers, and keeps what the user said. The memory belongs to
 // the web context, which outlives every view and question.
 void ask_user(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -102,7 +112,7 @@ void ask_user(WebKitWebView* view, WebKitPermissionRequest* request,
   const auto held = std::make_shared<GObjectPtr<WebKitPermissionRequest>>(
       WEBKIT_PERMISSION_REQUEST(g_object_ref(request)));
   ask_permission(
-      view, detail::permission_prompt_text(translated.uri, kinds),
+      view, detail::permission_prompt_text(translated.uri, kinds, embedded_domain_of(request)),
       [held, kinds, uri = translated.uri, memory = memory_of(view)](PromptOutcome outcome) {
         if (outcome == PromptOutcome::allowed) {
           webkit_permission_request_allow(held->get());
