@@ -1,13 +1,18 @@
 #include "window/permission_handler.hpp"
 
+#include "policy/permission_prompts.hpp"
 #include "policy/permissions.hpp"
 #include "veskaro/shell/diagnostics.hpp"
 
 namespace veskaro {
 
 void register_permission_handler(shell::PlatformWebview& webview) {
-  if (const auto added = webview.add_permission_request_handler(handle_permission_request);
-      !added) {
+  // Where the engine prompts on its own, everything but the camera rule stays with it; where it
+  // would silently refuse, the shell asks the user instead.
+  shell::PermissionHandler handler = webview.prompts_for_permissions()
+                                         ? shell::PermissionHandler(decide_permission_prompt)
+                                         : shell::PermissionHandler(handle_permission_request);
+  if (const auto added = webview.add_permission_request_handler(std::move(handler)); !added) {
     shell::report_failure(CAMERA_GRANT_FAILURE_PREFIX, added.error().message);
   }
 }

@@ -3,7 +3,8 @@
 Each Notify call is appended to a log file as one JSON line: {"id", "app_name", "replaces_id", "app_icon",
 "summary", "body", "actions", "hints", "expire_timeout"} (hints keep their string, byte and boolean
 values). Tests play the user's click through the extra method InvokeAction(id, key), which emits
-ActionInvoked and then NotificationClosed, as a server does when a notification is clicked.
+ActionInvoked and then NotificationClosed, as a server does when a notification is clicked. A
+CloseNotification call is logged as {"close": id}.
 Usage: notifications_standin.py LOG
 """
 
@@ -63,6 +64,9 @@ def main():
             emit(conn, "NotificationClosed", GLib.Variant("(uu)", (nid, CLOSED_BY_USER)))
             invocation.return_value(None)
         elif method == "CloseNotification":
+            (nid,) = params.unpack()
+            with open(log_path, "a") as log:
+                log.write(json.dumps({"close": nid}) + "\n")
             invocation.return_value(None)
         elif method == "GetCapabilities":
             invocation.return_value(GLib.Variant("(as)", (["actions", "body"],)))

@@ -2,6 +2,7 @@
 
 import os
 
+import prompt_bar
 from desktop import poll
 from harness import E2ETestCase
 
@@ -185,8 +186,11 @@ class Camera(E2ETestCase):
         self.assertTrue(os.path.isfile(self.mock_capture_exe),
                         f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
 
-    def media_result(self, **site_options):
+    def media_result(self, answer_keys=(), **site_options):
         prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False, **site_options)
+        if answer_keys:
+            # The user's answer to the window's own question (test_permissions.py covers the prompt).
+            prompt_bar.answer(self.env.desktop, prog.wid, answer_keys)
         report = self.env.site.wait_report("media", prog.since, 30)
         self.assertEqual(self.env.desktop.visible_windows(prog.pid), [prog.wid], "no prompt, no other window")
         return report.value
@@ -197,7 +201,8 @@ class Camera(E2ETestCase):
         self.assertEqual(result["result"], "granted", result)
         self.assertEqual(result["tracks"], ["audio", "video"])
 
-    def test_other_sites_are_refused(self):
-        result = self.media_result(redirect_home="https://outside.example/camera.html")
+    def test_other_sites_are_refused_unless_the_user_allows(self):
+        result = self.media_result(answer_keys=prompt_bar.REFUSE,
+                                   redirect_home="https://outside.example/camera.html")
         self.assertEqual(result["origin"], "https://outside.example")
         self.assertEqual(result["result"], "NotAllowedError", result)

@@ -60,6 +60,7 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
 
   PlatformWebview& webview() override { return *this; }
   shell::Status add_permission_request_handler(shell::PermissionHandler handler) override;
+  [[nodiscard]] bool prompts_for_permissions() const override { return prompts; }
 
   // What the engine would do: the user closes the window; a page calls a command.
   void user_closes();
@@ -74,6 +75,7 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
   std::vector<shell::PermissionHandler> permission_handlers;
   // What the next add_permission_request_handler answers.
   shell::Status permission_hook_result;
+  bool prompts = false;  // whether this web view asks the user about permissions itself
   shell::PhysicalSize size{1280, 840};
   shell::PhysicalPosition position{};
   double scale = 1.0;

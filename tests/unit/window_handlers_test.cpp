@@ -140,6 +140,21 @@ TEST_F(WithMainWindow, ARegistrationFailureWritesTheCameraLine) {
   EXPECT_TRUE(main->permission_handlers.empty());
 }
 
+TEST_F(WithMainWindow, AWebViewThatPromptsGetsQuestionsAndTheOtherKeepsItsOwnDefault) {
+  const shell::PermissionRequest outside_camera{.camera = true, .uri = "https://meet.example/"};
+  const shell::PermissionRequest site_camera{.camera = true, .uri = "https://veskaro.ru/"};
+  register_permission_handler(*main);
+  main->prompts = true;
+  register_permission_handler(*main);
+  ASSERT_EQ(main->permission_handlers.size(), 2U);
+  const auto& engine_prompts = main->permission_handlers[0];
+  const auto& shell_prompts = main->permission_handlers[1];
+  EXPECT_EQ(engine_prompts(outside_camera), shell::PermissionAnswer::leave_to_webview);
+  EXPECT_EQ(shell_prompts(outside_camera), shell::PermissionAnswer::ask);
+  EXPECT_EQ(engine_prompts(site_camera), shell::PermissionAnswer::allow);
+  EXPECT_EQ(shell_prompts(site_camera), shell::PermissionAnswer::allow);
+}
+
 TEST_F(WithMainWindow, FinishedDownloadsAreRevealedOnlyWhenSavedAndSuccessful) {
   const struct {
     std::optional<std::string> path;

@@ -10,6 +10,7 @@
 #include "gtk_downloads.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_icon.hpp"
+#include "gtk_permissions.hpp"
 #include "gtk_present.hpp"
 #include "gtk_window.hpp"
 #include "veskaro/shell/identity_names.hpp"
@@ -43,6 +44,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
   GObjectPtr<WebKitWebContext> context(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   connect_downloads(context.get());
+  attach_permission_memory(context.get(), data_dir.get());
   return context;
 }
 

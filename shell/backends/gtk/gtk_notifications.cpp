@@ -1,5 +1,5 @@
-// Sends download notices to the desktop's notification server and reveals the file when the user
-// clicks one. The texts come from download_progress.hpp; this file only speaks D-Bus.
+// Sends notices to the desktop's notification server and runs what a click on one asks for. The
+// download texts come from download_progress.hpp; this file only speaks D-Bus.
 #include "gtk_notifications.hpp"
 
 #include <gio/gio.h>
@@ -7,10 +7,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "../../src/download_progress.hpp"
 #include "gtk_handle.hpp"
+#include "gtk_present.hpp"
 
 namespace veskaro::shell::gtk {
 
@@ -29,12 +31,6 @@ constexpr int kCallTimeoutMs = 5000;
 
 constexpr const char* kFileManager = "org.freedesktop.FileManager1";
 constexpr const char* kFileManagerPath = "/org/freedesktop/FileManager1";
-
-struct Notice {
-  detail::DownloadNotice text;
-  // The file a click reveals; none for a failure.
-  std::optional<std::string> reveal;
-};
 
 void show_folder_with_default_program(const std::string& path) {
   const GcharPtr folder(g_path_get_dirname(path.c_str()));
@@ -66,8 +62,8 @@ void reveal(GDBusConnection* bus, const std::string& path) {
       new std::string(path));
 }
 
-// One per process: the session bus, the notices waiting for it, and which notice reveals which
-// file. Lives until the process ends, as the bus connection does.
+// One per process: the session bus, the notices waiting for it, and what each shown notice does
+// when clicked. Lives until the process ends, as the bus connection does.
 class Notifier {
  public:
   static Notifier& instance() {
@@ -75,110 +71,196 @@ class Notifier {
     return *notifier;
   }
 
-  void send(Notice notice) {
+  [[nodiscard]] GDBusConnection* bus() const noexcept { return bus_.get(); }
+
+  NoticeToken send(DesktopNotice notice) {
+    const NoticeToken token = ++last_token_;
     if (bus_) {
-      notify(std::move(notice));
-      return;
+      notify(token, std::move(notice));
+      return token;
     }
-    waiting_.push_back(std::move(notice));
+    waiting_.emplace_back(token, std::move(notice));
     if (!connecting_) {
       connecting_ = true;
       g_bus_get(G_BUS_TYPE_SESSION, nullptr, &Notifier::on_bus, this);
     }
+    return token;
+  }
+
+  void withdraw(NoticeToken token) {
+    std::erase_if(waiting_, [token](const auto& entry) { return entry.first == token; });
+    const auto found = shown_.find(token);
+    if (found == shown_.end()) {
+      return;
+    }
+    const auto id = found->second.server_id;
+    shown_.erase(found);
+    if (id) {
+      close_on_server(*id);
+    }
+    // Without an id yet, on_notified finds no entry and closes the notice once the id comes.
   }
 
  private:
+  struct Shown {
+    std::optional<guint32> server_id;
+    std::function<void()> on_click;
+    std::function<void()> on_closed;
+  };
+
   static void on_bus(GObject* /*source*/, GAsyncResult* result, gpointer self) {
     auto& notifier = *static_cast<Notifier*>(self);
     notifier.connecting_ = false;
     notifier.bus_.reset(g_bus_get_finish(result, nullptr));
-    auto waiting = std::move(notifier.waiting_);
-    notifier.waiting_.clear();
+    auto waiting = std::exchange(notifier.waiting_, {});
     if (!notifier.bus_) {
       return;  // No session bus: the notices have nowhere to go.
     }
     g_dbus_connection_signal_subscribe(notifier.bus_.get(), kService, kInterface, nullptr, kPath,
                                        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Notifier::on_signal,
                                        self, nullptr);
-    for (auto& notice : waiting) {
-      notifier.notify(std::move(notice));
+    for (auto& [token, notice] : waiting) {
+      notifier.notify(token, std::move(notice));
     }
   }
 
-  void notify(Notice notice) {
+  void notify(NoticeToken token, DesktopNotice notice) {
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
-    if (notice.reveal) {
+    if (notice.on_click) {
       g_variant_builder_add(&actions, "s", kDefaultAction);
-      g_variant_builder_add(&actions, "s", kShowInFolder);
+      g_variant_builder_add(&actions, "s", notice.click_label.c_str());
     }
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(g_get_prgname()));
     g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(kNormalUrgency));
-    // Servers may read the body as markup; a file's name is text.
-    const GcharPtr body(g_markup_escape_text(notice.text.body.c_str(), -1));
+    // Servers may read the body as markup; ours is text.
+    const GcharPtr body(g_markup_escape_text(notice.body.c_str(), -1));
     const char* app_name = g_get_application_name();
     const char* icon = g_get_prgname();
+    shown_[token] = Shown{.server_id = std::nullopt,
+                          .on_click = std::move(notice.on_click),
+                          .on_closed = std::move(notice.on_closed)};
     g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "Notify",
                            g_variant_new("(susssasa{sv}i)", app_name != nullptr ? app_name : "", 0U,
-                                         icon != nullptr ? icon : "", notice.text.summary.c_str(),
+                                         icon != nullptr ? icon : "", notice.summary.c_str(),
                                          body.get(), &actions, &hints, kServerDefaultTimeout),
                            G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-                           &Notifier::on_notified,
-                           new std::optional<std::string>(std::move(notice.reveal)));
+                           &Notifier::on_notified, new NoticeToken(token));
+  }
+
+  void close_on_server(guint32 id) {
+    g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "CloseNotification",
+                           g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                           kCallTimeoutMs, nullptr, nullptr, nullptr);
   }
 
   static void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
-    const std::unique_ptr<std::optional<std::string>> reveal(
-        static_cast<std::optional<std::string>*>(data));
+    const std::unique_ptr<NoticeToken> token(static_cast<NoticeToken*>(data));
     const GVariantPtr reply(
         g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
-    if (!reply || !*reveal) {
-      return;  // No server, or nothing to reveal: the download itself is unaffected.
+    auto& notifier = instance();
+    const auto found = notifier.shown_.find(*token);
+    if (!reply) {
+      // No server: the notice was never shown, and nothing will come of it.
+      if (found != notifier.shown_.end()) {
+        notifier.shown_.erase(found);
+      }
+      return;
     }
     guint32 id = 0;
     g_variant_get(reply.get(), "(u)", &id);
-    instance().reveals_[id] = std::move(**reveal);
+    if (found == notifier.shown_.end()) {
+      notifier.close_on_server(id);  // withdrawn while the server was still answering
+      return;
+    }
+    found->second.server_id = id;
   }
 
-  static void on_signal(GDBusConnection* bus, const gchar* /*sender*/, const gchar* /*path*/,
+  std::optional<NoticeToken> token_of(guint32 id) const {
+    for (const auto& [token, shown] : shown_) {
+      if (shown.server_id == id) {
+        return token;
+      }
+    }
+    return std::nullopt;
+  }
+
+  static void on_signal(GDBusConnection* /*bus*/, const gchar* /*sender*/, const gchar* /*path*/,
                         const gchar* /*interface*/, const gchar* signal, GVariant* parameters,
                         gpointer self) {
-    auto& reveals = static_cast<Notifier*>(self)->reveals_;
-    if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+    auto& notifier = *static_cast<Notifier*>(self);
+    if (g_strcmp0(signal, "ActivationToken") == 0 &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")) != FALSE) {
+      guint32 id = 0;
+      const gchar* activation = nullptr;
+      g_variant_get(parameters, "(u&s)", &id, &activation);
+      // The server lets the click's window come forward with this token.
+      if (notifier.token_of(id)) {
+        set_pending_activation_token(activation);
+      }
+    } else if (g_strcmp0(signal, "ActionInvoked") == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")) != FALSE) {
       guint32 id = 0;
       const gchar* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
-      const auto found = reveals.find(id);
-      if (found != reveals.end() && g_strcmp0(action, kDefaultAction) == 0) {
-        reveal(bus, found->second);
+      const auto token = notifier.token_of(id);
+      if (token && g_strcmp0(action, kDefaultAction) == 0) {
+        // A copy: the click may withdraw the notice, and its entry with it.
+        const auto on_click = notifier.shown_[*token].on_click;
+        if (on_click) {
+          on_click();
+        }
       }
     } else if (g_strcmp0(signal, "NotificationClosed") == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")) != FALSE) {
       guint32 id = 0;
       guint32 reason = 0;
       g_variant_get(parameters, "(uu)", &id, &reason);
-      reveals.erase(id);
+      if (const auto token = notifier.token_of(id)) {
+        auto on_closed = std::move(notifier.shown_[*token].on_closed);
+        notifier.shown_.erase(*token);
+        if (on_closed) {
+          on_closed();
+        }
+      }
     }
   }
 
   GObjectPtr<GDBusConnection> bus_;
   bool connecting_ = false;
-  std::vector<Notice> waiting_;
-  std::map<guint32, std::string> reveals_;
+  NoticeToken last_token_ = 0;
+  std::vector<std::pair<NoticeToken, DesktopNotice>> waiting_;
+  std::map<NoticeToken, Shown> shown_;
 };
 
 }  // namespace
 
+NoticeToken show_desktop_notice(DesktopNotice notice) {
+  return Notifier::instance().send(std::move(notice));
+}
+
+void withdraw_desktop_notice(NoticeToken token) {
+  Notifier::instance().withdraw(token);
+}
+
 void notify_download_finished(const std::string& path) {
-  Notifier::instance().send({.text = detail::finished_download_notice(path), .reveal = path});
+  const auto text = detail::finished_download_notice(path);
+  show_desktop_notice({.summary = text.summary,
+                       .body = text.body,
+                       .on_click = [path] { reveal(Notifier::instance().bus(), path); },
+                       .click_label = kShowInFolder,
+                       .on_closed = nullptr});
 }
 
 void notify_download_failed(const std::string& name, const std::string& reason) {
-  Notifier::instance().send(
-      {.text = detail::failed_download_notice(name, reason), .reveal = std::nullopt});
+  const auto text = detail::failed_download_notice(name, reason);
+  show_desktop_notice({.summary = text.summary,
+                       .body = text.body,
+                       .on_click = nullptr,
+                       .click_label = {},
+                       .on_closed = nullptr});
 }
 
 }  // namespace veskaro::shell::gtk

@@ -11,6 +11,7 @@
 #include "gtk_handle.hpp"
 #include "gtk_icon.hpp"
 #include "gtk_present.hpp"
+#include "gtk_web_notifications.hpp"
 
 namespace veskaro::shell::gtk {
 
@@ -168,6 +169,7 @@ void GtkNativeWindow::connect_signals() {
   connect_zoom();
   connect_new_windows();
   watch_user_actions(view_);
+  show_web_notifications(view_);
 }
 
 GtkNativeWindow* GtkNativeWindow::from_view(WebKitWebView* view) noexcept {

@@ -70,6 +70,8 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
 
   PlatformWebview& webview() override { return *this; }
   Status add_permission_request_handler(PermissionHandler handler) override;
+  // The window asks the user (gtk_permission_prompt.cpp), where WebKit alone would refuse.
+  [[nodiscard]] bool prompts_for_permissions() const override { return true; }
 
   // gtk_downloads.cpp: follows a download this window's web view started.
   void track_download(WebKitDownload* download);
@@ -105,6 +107,8 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   // Permission requests (gtk_permissions.cpp).
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                         gpointer self);
+  static gboolean on_permission_query(WebKitWebView* view, WebKitPermissionStateQuery* query,
+                                      gpointer self);
 
   std::string label_;
   detail::WindowObserver observer_;

@@ -97,4 +97,8 @@ class Url {
 // result must be non-empty and free of forbidden domain code points. std::nullopt on failure.
 [[nodiscard]] std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_strict);
 
+// A serialized domain as a person reads it: every "xn--" label that is valid punycode and that
+// ToASCII gives back unchanged is shown in Unicode; any other label stays as it is.
+[[nodiscard]] std::string domain_to_unicode(std::string_view ascii_domain);
+
 }  // namespace url

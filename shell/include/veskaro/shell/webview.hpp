@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "url/url.hpp"
 #include "veskaro/shell/geometry.hpp"
@@ -45,15 +47,57 @@ struct WebviewInfo {
 // Returning false from a DownloadRequested event cancels the download.
 using DownloadHandler = std::function<bool(const WebviewInfo& webview, DownloadEvent& event)>;
 
+// What a page can ask for, where the backend can tell the kinds apart.
+enum class PermissionKind : std::uint8_t {
+  microphone,
+  camera,
+  notifications,
+  geolocation,
+  clipboard_read,
+  pointer_lock,
+  media_keys,      // encrypted media (a key system)
+  device_info,     // the names of the cameras and microphones
+  storage_access,  // an embedded site's own cookies and storage under this page
+};
+
 struct PermissionRequest {
   // A user-media request can ask for several devices at once.
   bool microphone = false;
   bool camera = false;
   bool other = false;
   std::string uri;  // the requesting page's address, as the web view reports it
+  // What "other" is, when the backend can name it (screen capture, for one, has no name here).
+  std::optional<PermissionKind> other_kind{};
+  // The user's earlier answers for the page's origin, from a backend that keeps them; true when
+  // the user allowed that kind.
+  std::map<PermissionKind, bool> remembered{};
 };
 
-enum class PermissionAnswer : std::uint8_t { allow, leave_to_webview };
+// The kinds the request asks for, camera and microphone first; none when it asks for something
+// that no kind names.
+[[nodiscard]] inline std::optional<std::vector<PermissionKind>> requested_kinds(
+    const PermissionRequest& request) {
+  std::vector<PermissionKind> kinds;
+  if (request.camera) {
+    kinds.push_back(PermissionKind::camera);
+  }
+  if (request.microphone) {
+    kinds.push_back(PermissionKind::microphone);
+  }
+  if (request.other) {
+    if (!request.other_kind) {
+      return std::nullopt;
+    }
+    kinds.push_back(*request.other_kind);
+  }
+  if (kinds.empty()) {
+    return std::nullopt;
+  }
+  return kinds;
+}
+
+// ask: the backend puts the question to the user; only a backend that prompts gets it.
+enum class PermissionAnswer : std::uint8_t { allow, leave_to_webview, deny, ask };
 
 using PermissionHandler = std::function<PermissionAnswer(const PermissionRequest& request)>;
 
@@ -63,6 +107,9 @@ class PlatformWebview {
   virtual ~PlatformWebview() = default;
   // Hooks permission requests for the life of the web view.
   virtual Status add_permission_request_handler(PermissionHandler handler) = 0;
+  // True when the backend asks the user itself about requests answered ask, and remembers the
+  // answers for the profile's life; a web view whose engine prompts on its own says false.
+  [[nodiscard]] virtual bool prompts_for_permissions() const { return false; }
 };
 
 }  // namespace veskaro::shell

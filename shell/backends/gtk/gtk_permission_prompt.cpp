@@ -1,0 +1,229 @@
+// Draws the permission question with a GtkInfoBar laid over the top of the page. Keyboard users
+// reach it with F6 (as a browser moves between its bars and the page) and refuse with Escape;
+// assistive technology reads it as an info bar with a name, a description and two named buttons.
+#include "gtk_permission_prompt.hpp"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <deque>
+#include <utility>
+
+#include "../../src/permission_prompt_text.hpp"
+#include "gtk_handle.hpp"
+
+namespace veskaro::shell::gtk {
+
+namespace {
+
+constexpr const char* kPromptKey = "veskaro-permission-prompt";
+constexpr const char* kCloseAccessibleName = "Закрыть";
+constexpr int kLabelMaxChars = 90;
+// Dark like the window, set apart from the page by its colour.
+constexpr const char* kTextName = "veskaro-prompt-text";
+constexpr const char* kBarCss =
+    "infobar, infobar > revealer > box { background-color: #243355; background-image: none;"
+    "  border: none; }"
+    "#veskaro-prompt-text { color: #e8e8f0; }";
+
+class PromptBar {
+ public:
+  PromptBar(WebKitWebView* view, GtkOverlay* overlay) : view_(view) {
+    bar_ = gtk_info_bar_new();
+    gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_QUESTION);
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
+    label_ = gtk_label_new("");
+    gtk_widget_set_name(label_, kTextName);
+    gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
+    gtk_label_set_max_width_chars(GTK_LABEL(label_), kLabelMaxChars);
+    gtk_label_set_xalign(GTK_LABEL(label_), 0.0F);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
+    allow_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), detail::PROMPT_ALLOW_LABEL.data(),
+                                     GTK_RESPONSE_ACCEPT);
+    gtk_info_bar_add_button(GTK_INFO_BAR(bar_), detail::PROMPT_DENY_LABEL.data(),
+                            GTK_RESPONSE_REJECT);
+    name_close_button(bar_);
+    style();
+    auto* accessible = gtk_widget_get_accessible(bar_);
+    atk_object_set_name(accessible, detail::PROMPT_ACCESSIBLE_NAME.data());
+    gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
+    gtk_widget_set_valign(bar_, GTK_ALIGN_START);
+    gtk_widget_set_no_show_all(bar_, TRUE);
+    gtk_widget_show_all(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_)));
+    gtk_overlay_add_overlay(overlay, bar_);
+    g_signal_connect(bar_, "response", G_CALLBACK(on_response), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+    if (auto* window = gtk_widget_get_toplevel(GTK_WIDGET(view_)); GTK_IS_WINDOW(window)) {
+      window_ = window;
+      g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+      g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+    }
+  }
+
+  // The view is going, and its signal handlers with it; the questions' callbacks go unanswered.
+  ~PromptBar() {
+    if (window_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+    }
+  }
+
+  PromptBar(const PromptBar&) = delete;
+  PromptBar& operator=(const PromptBar&) = delete;
+  PromptBar(PromptBar&&) = delete;
+  PromptBar& operator=(PromptBar&&) = delete;
+
+  void ask(std::string text, std::function<void(PromptOutcome)> on_outcome) {
+    queue_.push_back({std::move(text), std::move(on_outcome)});
+    if (queue_.size() == 1) {
+      show_front();
+    }
+  }
+
+ private:
+  struct Question {
+    std::string text;
+    std::function<void(PromptOutcome)> on_outcome;
+  };
+
+  void style() {
+    const GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(css.get(), kBarCss, -1, nullptr);
+    apply_style(bar_, GTK_STYLE_PROVIDER(css.get()));
+  }
+
+  // The rule must reach the bar's inner boxes and label, which have style contexts of their own.
+  static void apply_style(GtkWidget* widget, GtkStyleProvider* css) {
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), css,
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    if (GTK_IS_CONTAINER(widget)) {
+      gtk_container_forall(
+          GTK_CONTAINER(widget),
+          +[](GtkWidget* child, gpointer provider) {
+            apply_style(child, static_cast<GtkStyleProvider*>(provider));
+          },
+          css);
+    }
+  }
+
+  // GTK's close button shows only an icon; a screen reader needs a word for it.
+  static void name_close_button(GtkWidget* widget) {
+    if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) == nullptr) {
+      atk_object_set_name(gtk_widget_get_accessible(widget), kCloseAccessibleName);
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+      gtk_container_forall(
+          GTK_CONTAINER(widget), +[](GtkWidget* child, gpointer) { name_close_button(child); },
+          nullptr);
+    }
+  }
+
+  void show_front() {
+    if (queue_.empty()) {
+      // Focus that sat on the bar goes back to the page, not to nowhere.
+      const bool had_focus = focus_is_on_bar();
+      gtk_widget_hide(bar_);
+      if (had_focus) {
+        gtk_widget_grab_focus(GTK_WIDGET(view_));
+      }
+      return;
+    }
+    const auto& text = queue_.front().text;
+    gtk_label_set_text(GTK_LABEL(label_), text.c_str());
+    atk_object_set_description(gtk_widget_get_accessible(bar_), text.c_str());
+    gtk_widget_show(bar_);
+  }
+
+  void settle(PromptOutcome outcome) {
+    if (queue_.empty()) {
+      return;
+    }
+    auto question = std::move(queue_.front());
+    queue_.pop_front();
+    show_front();
+    question.on_outcome(outcome);
+  }
+
+  void withdraw_all() {
+    auto questions = std::exchange(queue_, {});
+    show_front();
+    for (auto& question : questions) {
+      question.on_outcome(PromptOutcome::withdrawn);
+    }
+  }
+
+  [[nodiscard]] bool focus_is_on_bar() const {
+    if (window_ == nullptr) {
+      return false;
+    }
+    auto* focus = gtk_window_get_focus(GTK_WINDOW(window_));
+    return focus != nullptr && gtk_widget_is_ancestor(focus, bar_) != FALSE;
+  }
+
+  static void on_response(GtkInfoBar* /*bar*/, gint response, gpointer self) {
+    static_cast<PromptBar*>(self)->settle(response == GTK_RESPONSE_ACCEPT ? PromptOutcome::allowed
+                                                                          : PromptOutcome::refused);
+  }
+
+  // A new page in the view: the old page's questions mean nothing any more.
+  static void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_STARTED) {
+      static_cast<PromptBar*>(self)->withdraw_all();
+    }
+  }
+
+  static gboolean on_key_press(GtkWidget* /*window*/, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<PromptBar*>(data);
+    if (self->queue_.empty()) {
+      return FALSE;
+    }
+    if (event->keyval == GDK_KEY_F6) {
+      if (self->focus_is_on_bar()) {
+        gtk_widget_grab_focus(GTK_WIDGET(self->view_));
+      } else {
+        gtk_widget_grab_focus(self->allow_);
+      }
+      return TRUE;
+    }
+    if (event->keyval == GDK_KEY_Escape && self->focus_is_on_bar()) {
+      self->settle(PromptOutcome::refused);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  WebKitWebView* view_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* bar_ = nullptr;
+  GtkWidget* label_ = nullptr;
+  GtkWidget* allow_ = nullptr;
+  std::deque<Question> queue_;
+};
+
+PromptBar* bar_of(WebKitWebView* view) {
+  if (auto* bar = static_cast<PromptBar*>(g_object_get_data(G_OBJECT(view), kPromptKey))) {
+    return bar;
+  }
+  // The view sits in the overlay that also carries the download strip.
+  auto* parent = gtk_widget_get_parent(GTK_WIDGET(view));
+  if (parent == nullptr || !GTK_IS_OVERLAY(parent)) {
+    return nullptr;
+  }
+  auto* bar = new PromptBar(view, GTK_OVERLAY(parent));
+  g_object_set_data_full(
+      G_OBJECT(view), kPromptKey, bar, +[](gpointer p) { delete static_cast<PromptBar*>(p); });
+  return bar;
+}
+
+}  // namespace
+
+void ask_permission(WebKitWebView* view, std::string text,
+                    std::function<void(PromptOutcome)> on_outcome) {
+  auto* bar = view != nullptr ? bar_of(view) : nullptr;
+  if (bar == nullptr) {
+    on_outcome(PromptOutcome::withdrawn);
+    return;
+  }
+  bar->ask(std::move(text), std::move(on_outcome));
+}
+
+}  // namespace veskaro::shell::gtk
