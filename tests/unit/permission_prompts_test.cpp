@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +6,7 @@
 
 #include "permission_memory.hpp"
 #include "permission_prompt_text.hpp"
+#include "temp_folder.hpp"
 #include "policy/permission_prompts.hpp"
 #include "url/url.hpp"
 
@@ -142,9 +142,8 @@ TEST(PermissionOrigin, IsTheSerialisedOriginOrNothing) {
 class PermissionMemoryFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "veskaro-permissions-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = veskaro::testing_support::make_temp_folder("veskaro-permissions");
+    ASSERT_FALSE(folder_.empty());
   }
   void TearDown() override { fs::remove_all(folder_); }
   // In a profile folder the web view has not made yet.
