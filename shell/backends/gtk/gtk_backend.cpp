@@ -15,14 +15,6 @@
 #include "veskaro/shell/identity_names.hpp"
 
 namespace veskaro::shell {
-namespace detail {
-
-std::unique_ptr<Backend> make_backend() {
-  return std::make_unique<gtk::GtkBackend>();
-}
-
-}  // namespace detail
-
 namespace gtk {
 
 namespace {
@@ -168,21 +160,13 @@ Result<std::string> GtkBackend::user_folder(UserFolder folder) {
 
 Result<detail::InstanceRole> GtkBackend::claim_single_instance(
     const std::string& identifier, std::function<void(detail::SecondInstance)> on_second_instance) {
-  auto folder = posix::instance_folder_path(identifier, posix::current_instance_environment());
-  if (!folder) {
-    return folder.error();
-  }
-  if (auto made = posix::ensure_private_folder(*folder); !made) {
-    return made.error();
-  }
   auto deliver = [this, on_second_instance](detail::SecondInstance start) {
     return post([on_second_instance, start = std::move(start)]() mutable {
              on_second_instance(std::move(start));
            })
         .ok();
   };
-  auto claim = posix::claim_instance(*folder, posix::this_start(startup_activation_token()),
-                                     std::move(deliver));
+  auto claim = posix::claim_application(identifier, startup_activation_token(), std::move(deliver));
   if (!claim) {
     return claim.error();
   }
