@@ -301,6 +301,18 @@ def second_start(desktop, watcher, prog, wid, active_atom, from_state) -> dict:
             "windows_shown": len(watcher.top_level_windows_shown(t0, t_exit))}
 
 
+def minimize_for_good(desktop, wid, attempts=5, quiet=0.3):
+    """Minimizes the window and makes sure it stays so: the running copy may still be acting on the
+    last hand-off (restore, show, focus are separate requests), and a late one brings it back."""
+    for _ in range(attempts):
+        desktop.xdotool("windowminimize", "--sync", wid)
+        poll(lambda: active_window(desktop) != wid, 10, 0.01, "the window to lose the focus")
+        time.sleep(quiet)
+        if active_window(desktop) != wid:
+            return
+    raise AssertionError(f"the window came back each of {attempts} times it was minimized")
+
+
 def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
     """`runs` second starts with the window minimized, then `runs` with it behind another window."""
     active_atom = atom_id(desktop, "_NET_ACTIVE_WINDOW")
@@ -320,8 +332,7 @@ def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
         for from_state in ("minimized", "behind"):
             for i in range(runs):
                 if from_state == "minimized":
-                    desktop.xdotool("windowminimize", "--sync", wid)
-                    poll(lambda: active_window(desktop) != wid, 10, 0.01, "the window to lose the focus")
+                    minimize_for_good(desktop, wid)
                 else:
                     desktop.activate(other_wid)
                 result = second_start(desktop, watcher, prog, wid, active_atom, from_state)
