@@ -56,6 +56,11 @@ Status GtkBackend::initialise(const ShellConfiguration& configuration) {
     gtk_window_set_default_icon(pixbuf_from(configuration.default_window_icon).get());
   }
   context_ = make_web_context(configuration.identifier);
+  // The network process starts and resolves the site's host while the window is being built,
+  // instead of only once the first navigation needs both.
+  if (const auto host = configuration.frontend_location.hostname(); !host.empty()) {
+    webkit_web_context_prefetch_dns(context_.get(), std::string(host).c_str());
+  }
   return success();
 }
 
