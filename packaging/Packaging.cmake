@@ -69,6 +69,10 @@ endforeach()
 add_custom_target(veskaro_package_docs ALL DEPENDS "${_generated}/changelog.gz" "${_generated}/${_manual}.gz")
 
 install(TARGETS veskaro-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The toolkit's backend, which the program loads from this place relative to its own.
+if(VESKARO_BACKEND_AS_MODULE)
+  install(TARGETS veskaro-backend-gtk LIBRARY DESTINATION ${VESKARO_BACKEND_MODULE_INSTALL_DIR})
+endif()
 install(FILES "${VESKARO_DESKTOP_FILE}" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${VESKARO_METAINFO_FILE}" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # Every icon size we draw, under the theme's name for the application.

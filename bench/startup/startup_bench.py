@@ -230,7 +230,8 @@ def close_window(desktop: Desktop, prog: Program, wid: int):
     prog.stop()
 
 
-def one_run(desktop, site, clock, watcher, prog, settle) -> dict:
+def one_run(desktop, site, clock, watcher, prog, settle, close=True) -> dict:
+    """close: as a user closes it (for a warm run on the profile it leaves); else it is ended."""
     since = site.mark()
     wall0, t0 = time.time(), time.monotonic()
     prog.start()
@@ -249,7 +250,10 @@ def one_run(desktop, site, clock, watcher, prog, settle) -> dict:
     load_wall = (value["timeOrigin"] + value["nav"]["loadEventStart"]) / 1000
     time.sleep(settle)
     mem = memory(prog)
-    close_window(desktop, prog, wid)
+    if close:
+        close_window(desktop, prog, wid)
+    else:
+        prog.stop()
     return {
         "popen_ms": (t_exec - t0) * 1000,
         "map_ms": (t_map - t0) * 1000,
@@ -301,6 +305,18 @@ def second_start(desktop, watcher, prog, wid, active_atom, from_state) -> dict:
             "windows_shown": len(watcher.top_level_windows_shown(t0, t_exit))}
 
 
+def minimize_for_good(desktop, wid, attempts=5, quiet=0.3):
+    """Minimizes the window and makes sure it stays so: the running copy may still be acting on the
+    last hand-off (restore, show, focus are separate requests), and a late one brings it back."""
+    for _ in range(attempts):
+        desktop.xdotool("windowminimize", "--sync", wid)
+        poll(lambda: active_window(desktop) != wid, 10, 0.01, "the window to lose the focus")
+        time.sleep(quiet)
+        if active_window(desktop) != wid:
+            return
+    raise AssertionError(f"the window came back each of {attempts} times it was minimized")
+
+
 def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
     """`runs` second starts with the window minimized, then `runs` with it behind another window."""
     active_atom = atom_id(desktop, "_NET_ACTIVE_WINDOW")
@@ -320,8 +336,7 @@ def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
         for from_state in ("minimized", "behind"):
             for i in range(runs):
                 if from_state == "minimized":
-                    desktop.xdotool("windowminimize", "--sync", wid)
-                    poll(lambda: active_window(desktop) != wid, 10, 0.01, "the window to lose the focus")
+                    minimize_for_good(desktop, wid)
                 else:
                     desktop.activate(other_wid)
                 result = second_start(desktop, watcher, prog, wid, active_atom, from_state)
@@ -332,6 +347,31 @@ def second_start_series(desktop, site, watcher, exe, work, runs) -> list:
         other.kill()
         other.wait()
         prog.stop()
+    return results
+
+
+ROUND_METRICS = ("map_ms", "load_ms", "pss_kb")
+
+
+def baseline_rounds(desktop, site, clock, watcher, exe, baseline, work, rounds, settle) -> list:
+    """`rounds` rounds, each one start of the program and one of the baseline on fresh profiles,
+    which goes first alternating from round to round, so a drift of the machine's load weighs on
+    both alike. Both are ended (not closed): nothing is measured on the profile they leave."""
+    results = []
+    for i in range(rounds):
+        pair = [("ours", exe), ("baseline", baseline)]
+        if i % 2:
+            pair.reverse()
+        runs = {}
+        for name, program in pair:
+            prog = Program(program, desktop, work / f"round-{i}-{name}")
+            runs[name] = one_run(desktop, site, clock, watcher, prog, settle, close=False)
+        ratios = {key: runs["ours"][key] / runs["baseline"][key] for key in ROUND_METRICS}
+        results.append({"first": pair[0][0], "ours": runs["ours"], "baseline": runs["baseline"],
+                        "ratio": ratios})
+        print(f"round {i + 1}/{rounds} (first: {pair[0][0]}): "
+              + ", ".join(f"{key} {runs['ours'][key]:.0f}/{runs['baseline'][key]:.0f} = {ratios[key]:.2f}"
+                          for key in ROUND_METRICS), flush=True)
     return results
 
 
@@ -347,6 +387,9 @@ def main():
     parser.add_argument("--settle", type=float, default=1.0, help="seconds after the load report before memory")
     parser.add_argument("--json", help="write the results here")
     parser.add_argument("--workdir", help="program homes and logs (default: a folder in the sandbox)")
+    parser.add_argument("--baseline", help="a bare WebKitGTK program to compare the first start with")
+    parser.add_argument("--rounds", type=int, default=15,
+                        help="rounds of the program against --baseline (default 15)")
     parser.add_argument("--second-starts", type=int, default=20,
                         help="second starts from minimized and as many from behind another window (default 20)")
     args = parser.parse_args()
@@ -361,7 +404,10 @@ def main():
     site = FixtureSite(os.environ["E2E_LEAF_CERT"], os.environ["E2E_LEAF_KEY"]).start()
     site.configure(home=HOME_PAGE)
     clock, watcher = SiteClock(site), XMapWatcher(desktop.display, root_properties=True)
-    samples = {"cold": [], "warm": [], "second": []}
+    samples = {"cold": [], "warm": [], "second": [], "rounds": []}
+    baseline = Path(args.baseline).resolve() if args.baseline else None
+    if baseline and not baseline.is_file():
+        raise SystemExit(f"the baseline is not built: {baseline}")
     load_before = os.getloadavg()
     try:
         for i in range(args.warmup):
@@ -373,6 +419,9 @@ def main():
                 samples[profile].append(result)
                 print(f"run {i + 1}/{args.runs} {profile}: window {result['map_ms']:.0f} ms, "
                       f"load {result['load_ms']:.0f} ms, PSS {result['pss_kb'] / 1024:.1f} MiB", flush=True)
+        if baseline and args.rounds:
+            samples["rounds"] = baseline_rounds(desktop, site, clock, watcher, exe, baseline, work,
+                                                args.rounds, args.settle)
         if args.second_starts:
             samples["second"] = second_start_series(desktop, site, watcher, exe, work, args.second_starts)
     finally:
@@ -393,19 +442,36 @@ def main():
                     "cpu": _cpu_model(), "webkitgtk": _pkg_version("webkit2gtk-4.1")},
         "conditions": {"runs": args.runs, "second_starts": args.second_starts, "warmup": args.warmup, "settle_s": args.settle, "home": HOME_PAGE,
                        "display": "Xvfb 1920x1080x24 + openbox", "exe": str(exe),
+                       "baseline": str(baseline) if baseline else None,
+                       "rounds": args.rounds if baseline else 0,
                        "loadavg_before": load_before, "loadavg_after": os.getloadavg()},
         "summary": {}, "runs": samples,
     }
     second_metrics = [("exit_ms", "exec -> exit of the second start"),
                       ("active_ms", "exec -> running copy's window active"),
                       ("popen_ms", "exec -> Popen returned")]
-    print(f"\n{args.runs} runs each; median [min .. max]")
+    if args.runs:
+        print(f"\n{args.runs} runs each; median [min .. max]")
     for profile in ("cold", "warm") if args.runs else ():
         out["summary"][profile] = {}
         for key, label, unit, scale in metrics:
             s = summary([r[key] * scale for r in samples[profile]])
             out["summary"][profile][key] = s
             print(f"  {profile:4}  {label:50} {s['median']:8.1f} [{s['min']:.1f} .. {s['max']:.1f}] {unit}")
+    if samples["rounds"]:
+        rounds = samples["rounds"]
+        out["summary"]["vs_baseline"] = {}
+        print(f"\n{len(rounds)} rounds against the baseline; median [min .. max]")
+        labels = {"map_ms": ("exec -> window viewable", "ms", 1), "load_ms": ("exec -> load event", "ms", 1),
+                  "pss_kb": ("PSS of the process tree", "MiB", 1 / 1024)}
+        for key in ROUND_METRICS:
+            label, unit, scale = labels[key]
+            ours = summary([r["ours"][key] * scale for r in rounds])
+            base = summary([r["baseline"][key] * scale for r in rounds])
+            ratio = summary([r["ratio"][key] for r in rounds])
+            out["summary"]["vs_baseline"][key] = {"ours": ours, "baseline": base, "ratio": ratio}
+            print(f"  {label:28} ours {ours['median']:7.1f} {unit}, baseline {base['median']:7.1f} {unit};"
+                  f" ratio of each round: {ratio['median']:.2f} [{ratio['min']:.2f} .. {ratio['max']:.2f}]")
     for from_state in ("minimized", "behind") if args.second_starts else ():
         runs = [r for r in samples["second"] if r["from"] == from_state]
         out["summary"][f"second_from_{from_state}"] = {

@@ -46,6 +46,10 @@ validate() {
     usr/share/icons/hicolor/scalable/apps/$IDENTIFIER.svg; do
     [[ -f "$tree/$path" ]] || fail "the package has no /$path"
   done
+  # The GTK backend the program loads: one copy, in a private folder of the package's own.
+  local modules
+  modules=$(cd "$tree" && find usr/lib -path "*/$NAME/libveskaro-backend-gtk.so" -type f)
+  [[ $(wc -w <<<"$modules") == 1 ]] || fail "the package has no single GTK backend module: $modules"
   # Each PNG is as large as the folder it sits in says.
   for size in 32 128 256; do
     local got

@@ -16,14 +16,6 @@
 #include "veskaro/shell/identity_names.hpp"
 
 namespace veskaro::shell {
-namespace detail {
-
-std::unique_ptr<Backend> make_backend() {
-  return std::make_unique<gtk::GtkBackend>();
-}
-
-}  // namespace detail
-
 namespace gtk {
 
 namespace {
@@ -66,6 +58,11 @@ Status GtkBackend::initialise(const ShellConfiguration& configuration) {
     gtk_window_set_default_icon(pixbuf_from(configuration.default_window_icon).get());
   }
   context_ = make_web_context(configuration.identifier);
+  // The network process starts and resolves the site's host while the window is being built,
+  // instead of only once the first navigation needs both.
+  if (const auto host = configuration.frontend_location.hostname(); !host.empty()) {
+    webkit_web_context_prefetch_dns(context_.get(), std::string(host).c_str());
+  }
   return success();
 }
 
@@ -170,21 +167,13 @@ Result<std::string> GtkBackend::user_folder(UserFolder folder) {
 
 Result<detail::InstanceRole> GtkBackend::claim_single_instance(
     const std::string& identifier, std::function<void(detail::SecondInstance)> on_second_instance) {
-  auto folder = posix::instance_folder_path(identifier, posix::current_instance_environment());
-  if (!folder) {
-    return folder.error();
-  }
-  if (auto made = posix::ensure_private_folder(*folder); !made) {
-    return made.error();
-  }
   auto deliver = [this, on_second_instance](detail::SecondInstance start) {
     return post([on_second_instance, start = std::move(start)]() mutable {
              on_second_instance(std::move(start));
            })
         .ok();
   };
-  auto claim = posix::claim_instance(*folder, posix::this_start(startup_activation_token()),
-                                     std::move(deliver));
+  auto claim = posix::claim_application(identifier, startup_activation_token(), std::move(deliver));
   if (!claim) {
     return claim.error();
   }

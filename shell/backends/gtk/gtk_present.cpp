@@ -1,12 +1,14 @@
 #include "gtk_present.hpp"
 
+// Before Xlib, whose Status macro would break the shell's own Status.
+#include "../posix/single_instance.hpp"
+
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
 #endif
 
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -49,11 +51,8 @@ guint32 current_server_time(GtkWindow* window) {
 }  // namespace
 
 std::string startup_activation_token() {
-  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') {
-      return value;
-    }
+  if (auto token = posix::activation_token_from_environment(); !token.empty()) {
+    return token;
   }
 #ifdef GDK_WINDOWING_X11
   auto* display = gdk_display_get_default();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "../../src/handoff.hpp"
+#include "base_folders.hpp"
 
 namespace veskaro::shell::posix {
 
@@ -269,20 +269,6 @@ std::optional<std::string> environment_value(const char* name) {
   return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-std::optional<std::string> home_of_this_user() {
-  if (auto home = environment_value("HOME"); is_absolute(home)) {
-    return home;
-  }
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-      found != nullptr && found->pw_dir != nullptr) {
-    return std::string(found->pw_dir);
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 InstanceEnvironment current_instance_environment() {
@@ -455,6 +441,28 @@ Result<InstanceClaim> claim_instance(const std::string& folder, const detail::Se
                         timeouts);
   }
   return InstanceClaim{.role = detail::InstanceRole::first, .listener = nullptr};
+}
+
+Result<InstanceClaim> claim_application(const std::string& identifier, std::string activation_token,
+                                        InstanceListener::Receiver receiver) {
+  auto folder = instance_folder_path(identifier, current_instance_environment());
+  if (!folder) {
+    return folder.error();
+  }
+  if (auto made = ensure_private_folder(*folder); !made) {
+    return made.error();
+  }
+  return claim_instance(*folder, this_start(std::move(activation_token)), std::move(receiver));
+}
+
+std::string activation_token_from_environment() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      return value;
+    }
+  }
+  return {};
 }
 
 }  // namespace veskaro::shell::posix

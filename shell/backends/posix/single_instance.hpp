@@ -95,6 +95,16 @@ struct InstanceClaim {
                                                    InstanceListener::Receiver receiver,
                                                    const InstanceTimeouts& timeouts = {});
 
+// The whole claim for this process: the folder from the environment (made private), this
+// start's arguments, working directory and activation token, then claim_instance.
+[[nodiscard]] Result<InstanceClaim> claim_application(const std::string& identifier,
+                                                      std::string activation_token,
+                                                      InstanceListener::Receiver receiver);
+
+// The activation token the desktop started this process with, as the environment carries it:
+// XDG_ACTIVATION_TOKEN, else DESKTOP_STARTUP_ID; empty when there is none.
+[[nodiscard]] std::string activation_token_from_environment();
+
 // The file names inside the folder, for tests that play a peer.
 inline constexpr std::string_view LOCK_FILE_NAME = "instance.lock";
 inline constexpr std::string_view SOCKET_FILE_NAME = "instance.sock";

@@ -1,0 +1,68 @@
+// A backend whose toolkit and web engine are loaded only when the application is built for
+// real. Until then it answers what the extensions need while they initialise (the
+// single-instance claim, the base folders) without them, so a second start that hands off never
+// pays for loading them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../../src/backend.hpp"
+#include "single_instance.hpp"
+
+namespace veskaro::shell::posix {
+
+class DeferredBackend final : public detail::Backend {
+ public:
+  using Loader = std::function<Result<std::unique_ptr<detail::Backend>>()>;
+
+  explicit DeferredBackend(Loader loader);
+  ~DeferredBackend() override;
+  DeferredBackend(const DeferredBackend&) = delete;
+  DeferredBackend& operator=(const DeferredBackend&) = delete;
+  DeferredBackend(DeferredBackend&&) = delete;
+  DeferredBackend& operator=(DeferredBackend&&) = delete;
+
+  // Loads the toolkit's backend, hands it the tasks posted so far, then initialises it.
+  Status initialise(const ShellConfiguration& configuration) override;
+  [[nodiscard]] bool on_main_thread() const override;
+  Result<std::unique_ptr<detail::NativeWindow>> create_window(
+      const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
+      detail::WindowObserver observer, detail::NativeWindow* opener) override;
+  Result<std::vector<Monitor>> monitors() override;
+  Result<PhysicalPosition> cursor_position() override;
+  // The base folders always come from the XDG rules here, loaded or not, so a path found while
+  // building is the same later; the others are the toolkit's.
+  Result<std::string> user_folder(UserFolder folder) override;
+  Result<detail::InstanceRole> claim_single_instance(
+      const std::string& identifier,
+      std::function<void(detail::SecondInstance)> on_second_instance) override;
+  void set_activation_token(std::string token) override;
+  Status open_url(std::string_view url) override;
+  Status reveal_item_in_dir(std::string_view path) override;
+  void open_url_in_background(std::string url, std::function<void(Status)> on_done) override;
+  [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> last_user_input()
+      const override;
+  void run(std::function<void()> on_ready) override;
+  void quit() override;
+  // Thread-safe. Before the toolkit is loaded, tasks wait here and reach its loop in order.
+  Status post(std::function<void()> task) override;
+
+ private:
+  // The loaded backend, or an error saying it is not loaded yet. Event-loop thread only.
+  [[nodiscard]] Result<detail::Backend*> loaded() const;
+
+  Loader loader_;
+  // Guards gui_ and early_tasks_ against post() from the single-instance listener's thread.
+  mutable std::mutex mutex_;
+  std::unique_ptr<detail::Backend> gui_;
+  std::vector<std::function<void()>> early_tasks_;
+  std::string early_activation_token_;
+  // Declared last: it stops before anything its deliveries touch is gone.
+  std::unique_ptr<InstanceListener> instance_listener_;
+};
+
+}  // namespace veskaro::shell::posix
