@@ -93,6 +93,26 @@ class E2ETestCase(unittest.TestCase):
         prog.note_processes()
         return prog
 
+    @classmethod
+    def start_notification_standin(cls, log_name):
+        """Starts the desktop notification server stand-in on the private session bus, logging
+        what it receives to artifacts/<log_name>; it is stopped when the class's tests end."""
+        log = cls.env.artifacts / log_name
+        log.write_text("")
+        server = subprocess.Popen([sys.executable, str(HERE / "notifications_standin.py"),
+                                   str(log)], stdout=subprocess.PIPE, env=cls.env.desktop.env())
+
+        def stop():
+            if server.poll() is None:
+                server.terminate()
+                server.wait(5)
+
+        cls.addClassCleanup(stop)
+        ready, _, _ = select.select([server.stdout], [], [], 20)
+        if not ready or server.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the notification stand-in did not take its bus name")
+        return log
+
     def launch_here(self, home, **kw):
         """launch() for one test method; the program is ended when the test ends."""
         return self.launch(home, self.id().split(".", 1)[1], cleanup=self.addCleanup, **kw)

@@ -5,7 +5,6 @@ The slow fixture download stops at 25 % and 60 % of its size until the test lets
 reading of the strip is taken while the download stands still."""
 
 import json
-import select
 import subprocess
 import sys
 
@@ -32,22 +31,9 @@ def near(pixel, colour):
 class Downloads(E2ETestCase):
     @classmethod
     def setUpClass(cls):
-        cls.notices_log = cls.env.artifacts / "notifications.jsonl"
-        cls.notices_log.write_text("")
-        cls.server = subprocess.Popen([sys.executable, str(HERE / "notifications_standin.py"),
-                                       str(cls.notices_log)], stdout=subprocess.PIPE, env=cls.env.desktop.env())
-        cls.addClassCleanup(cls._stop_server)
-        ready, _, _ = select.select([cls.server.stdout], [], [], 20)
-        if not ready or cls.server.stdout.readline().strip() != b"ready":
-            raise RuntimeError("the notification stand-in did not take its bus name")
+        cls.notices_log = cls.start_notification_standin("notifications.jsonl")
         cls.prog = cls.launch("download_progress.html", "downloads")
         _, _, cls.width, _ = cls.env.desktop.geometry(cls.prog.wid)
-
-    @classmethod
-    def _stop_server(cls):
-        if cls.server.poll() is None:
-            cls.server.terminate()
-            cls.server.wait(5)
 
     # ---- reading the strip ----------------------------------------------------------------------
     def fill(self):

@@ -7,7 +7,6 @@ The camera tests use the build with fake capture devices: WebKit asks only when 
 
 import json
 import os
-import select
 import subprocess
 import sys
 
@@ -27,20 +26,7 @@ OUTSIDE_CAMERA = "https://outside.example/camera.html"
 class Permissions(E2ETestCase):
     @classmethod
     def setUpClass(cls):
-        cls.notices_log = cls.env.artifacts / "page-notifications.jsonl"
-        cls.notices_log.write_text("")
-        cls.server = subprocess.Popen([sys.executable, str(HERE / "notifications_standin.py"),
-                                       str(cls.notices_log)], stdout=subprocess.PIPE, env=cls.env.desktop.env())
-        cls.addClassCleanup(cls._stop_server)
-        ready, _, _ = select.select([cls.server.stdout], [], [], 20)
-        if not ready or cls.server.stdout.readline().strip() != b"ready":
-            raise RuntimeError("the notification stand-in did not take its bus name")
-
-    @classmethod
-    def _stop_server(cls):
-        if cls.server.poll() is None:
-            cls.server.terminate()
-            cls.server.wait(5)
+        cls.notices_log = cls.start_notification_standin("page-notifications.jsonl")
 
     def setUp(self):
         self.assertTrue(os.path.isfile(self.mock_capture_exe),

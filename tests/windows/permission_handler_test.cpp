@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "com_error_info.hpp"
 #include "win32_permissions.hpp"
 
 namespace {
@@ -48,7 +49,7 @@ class FakeArgs final : public ICoreWebView2PermissionRequestedEventArgs {
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
     ++uri_reads;
     if (FAILED(uri_result)) {
-      fail_with_info(L"no address");
+      veskaro::testing_support::leave_error_info(L"no address");
       return uri_result;
     }
     *out = nullptr;
@@ -61,7 +62,7 @@ class FakeArgs final : public ICoreWebView2PermissionRequestedEventArgs {
   }
   HRESULT STDMETHODCALLTYPE get_PermissionKind(COREWEBVIEW2_PERMISSION_KIND* out) override {
     if (FAILED(kind_result)) {
-      fail_with_info(L"no kind");
+      veskaro::testing_support::leave_error_info(L"no kind");
       return kind_result;
     }
     *out = kind;
@@ -78,7 +79,7 @@ class FakeArgs final : public ICoreWebView2PermissionRequestedEventArgs {
   HRESULT STDMETHODCALLTYPE put_State(COREWEBVIEW2_PERMISSION_STATE value) override {
     ++state_puts;
     if (FAILED(put_result)) {
-      fail_with_info(L"state refused");
+      veskaro::testing_support::leave_error_info(L"state refused");
       return put_result;
     }
     state = value;
@@ -87,19 +88,6 @@ class FakeArgs final : public ICoreWebView2PermissionRequestedEventArgs {
   HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override {
     ADD_FAILURE() << "the handler takes no deferral";
     return E_NOTIMPL;
-  }
-
- private:
-  // What a failing COM call leaves on the thread.
-  static void fail_with_info(const wchar_t* description) {
-    ICreateErrorInfo* create = nullptr;
-    ASSERT_EQ(::CreateErrorInfo(&create), S_OK);
-    create->SetDescription(const_cast<LPOLESTR>(description));
-    IErrorInfo* info = nullptr;
-    create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
-    ::SetErrorInfo(0, info);
-    info->Release();
-    create->Release();
   }
 };
 #if defined(__GNUC__)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "com_error_info.hpp"
 #include "webview2_stubs.hpp"
 #include "win32_permissions.hpp"
 
@@ -38,16 +39,7 @@ class Counted : public Stub {
   ULONG STDMETHODCALLTYPE Release() override { return --references; }
 };
 
-void leave_error_info(const wchar_t* description) {
-  ICreateErrorInfo* create = nullptr;
-  ASSERT_EQ(::CreateErrorInfo(&create), S_OK);
-  create->SetDescription(const_cast<LPOLESTR>(description));
-  IErrorInfo* info = nullptr;
-  create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info));
-  ::SetErrorInfo(0, info);
-  info->Release();
-  create->Release();
-}
+using veskaro::testing_support::leave_error_info;
 
 class FakeWebview final : public Counted<StubICoreWebView2> {
  public:

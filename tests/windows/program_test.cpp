@@ -129,6 +129,21 @@ std::wstring title_of(HWND window) {
   return title;
 }
 
+// The child's visible window titled with the product's name (its missing-runtime dialog), or
+// null when none came up in time or the child ended first.
+HWND wait_for_product_dialog(const Child& child) {
+  const DWORD start = ::GetTickCount();
+  while (::GetTickCount() - start < kPatience &&
+         ::WaitForSingleObject(child.process.get(), kPoll) == WAIT_TIMEOUT) {
+    for (HWND window : visible_windows_of(child.info.dwProcessId)) {
+      if (title_of(window) == widen(veskaro::PRODUCT_NAME)) {
+        return window;
+      }
+    }
+  }
+  return nullptr;
+}
+
 // The running copy's side of the hand-off, built from the protocol's names alone: records each
 // WM_COPYDATA exactly as it arrives.
 struct RawReceiver {
@@ -202,16 +217,7 @@ TEST(WindowsProgram, ASecondCopySendsTheExactMessageEndsWithZeroAndShowsNothing)
 
 TEST(WindowsProgram, WithoutARuntimeItSaysSoInADialogThenEndsAbnormallyWithTheLine) {
   auto child = start_program(L"");
-  HWND dialog = nullptr;
-  const DWORD start = ::GetTickCount();
-  while (dialog == nullptr && ::GetTickCount() - start < kPatience &&
-         ::WaitForSingleObject(child.process.get(), kPoll) == WAIT_TIMEOUT) {
-    for (HWND window : visible_windows_of(child.info.dwProcessId)) {
-      if (title_of(window) == widen(veskaro::PRODUCT_NAME)) {
-        dialog = window;
-      }
-    }
-  }
+  HWND dialog = wait_for_product_dialog(child);
   ASSERT_NE(dialog, nullptr) << "no dialog titled " << veskaro::PRODUCT_NAME;
   ::SendMessageW(dialog, kClickButton, IDOK, 0);
   const DWORD status = wait_for_exit(child.process.get());
@@ -228,16 +234,7 @@ TEST(WindowsProgram, WithoutARuntimeItSaysSoInADialogThenEndsAbnormallyWithTheLi
 // Without a runtime the program waits on its dialog; its hand-off window is up by then.
 TEST(WindowsProgram, MalformedHandoffsLeaveTheRunningCopyRunning) {
   auto child = start_program(L"");
-  HWND dialog = nullptr;
-  const DWORD start = ::GetTickCount();
-  while (dialog == nullptr && ::GetTickCount() - start < kPatience &&
-         ::WaitForSingleObject(child.process.get(), kPoll) == WAIT_TIMEOUT) {
-    for (HWND window : visible_windows_of(child.info.dwProcessId)) {
-      if (title_of(window) == widen(veskaro::PRODUCT_NAME)) {
-        dialog = window;
-      }
-    }
-  }
+  HWND dialog = wait_for_product_dialog(child);
   ASSERT_NE(dialog, nullptr);
   const auto names = veskaro::shell::single_instance_names(veskaro::APP_IDENTIFIER);
   HWND receiver =
