@@ -326,6 +326,55 @@ shell::DownloadHandler download_handler(Downloads& downloads) {
   };
 }
 
+// --- registration ------------------------------------------------------------------------------
+
+// Keeps a registered handler the way the web view does: one reference of its own.
+template <typename Handler>
+HRESULT keep(Handler*& slot, Handler* handler, EventRegistrationToken* token) {
+  slot = handler;
+  slot->AddRef();
+  token->value = 3;
+  return S_OK;
+}
+
+class FakeWebview final : public Counted<StubICoreWebView2_4> {
+ public:
+  FakeWebview() { answers = {&IID_IUnknown, &IID_ICoreWebView2, &IID_ICoreWebView2_4}; }
+  std::vector<std::string> posted;
+  ICoreWebView2NewWindowRequestedEventHandler* new_window = nullptr;
+  ICoreWebView2WebMessageReceivedEventHandler* message = nullptr;
+  ICoreWebView2ContentLoadingEventHandler* loading = nullptr;
+  ICoreWebView2DownloadStartingEventHandler* download = nullptr;
+  ICoreWebView2FrameCreatedEventHandler* frame_created = nullptr;
+
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    posted.push_back(win32::narrow(json));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return keep(new_window, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE
+  add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
+                         EventRegistrationToken* token) override {
+    return keep(message, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken* token) override {
+    return keep(loading, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
+                                                 EventRegistrationToken* token) override {
+    return keep(download, handler, token);
+  }
+  HRESULT STDMETHODCALLTYPE add_FrameCreated(ICoreWebView2FrameCreatedEventHandler* handler,
+                                             EventRegistrationToken* token) override {
+    return keep(frame_created, handler, token);
+  }
+};
+
 class WebviewEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -653,6 +702,101 @@ TEST_F(WebviewEventsTest, AHandlerThatReplacesTheEventKeepsTheProposedPath) {
   EXPECT_EQ(args.destination, "C:\\Users\\me\\Downloads\\report.pdf");
   ASSERT_NE(operation.listener, nullptr);
   EXPECT_EQ(operation.listener->Release(), 0U);
+}
+
+TEST_F(WebviewEventsTest, EveryEventReachesItsHandlerThroughTheRegistration) {
+  FakeWebview webview;
+  Calls calls;
+  Downloads downloads;
+  std::vector<std::string> new_windows;
+  int committed = 0;
+  win32::connect_webview_events(
+      &webview, win32::WebviewEvents{.webview = shell::WebviewInfo{"main"},
+                                     .on_new_window =
+                                         [&new_windows](const url::Url& requested) {
+                                           new_windows.emplace_back(requested.href());
+                                           return shell::NewWindowAnswer{shell::NewWindowAllow{}};
+                                         },
+                                     .on_download = download_handler(downloads),
+                                     .answer = answer_with(calls),
+                                     .on_document_committed = [&committed] { ++committed; }});
+  EXPECT_EQ(webview.references, 1U) << "no handler holds the web view";
+  ASSERT_NE(webview.new_window, nullptr);
+  ASSERT_NE(webview.message, nullptr);
+  ASSERT_NE(webview.loading, nullptr);
+  ASSERT_NE(webview.download, nullptr);
+  ASSERT_NE(webview.frame_created, nullptr);
+
+  FakeNewWindowArgs opening;
+  opening.uri = L"https://veskaro.ru/popup";
+  EXPECT_EQ(webview.new_window->Invoke(&webview, &opening), S_OK);
+  EXPECT_EQ(opening.handled, std::vector<BOOL>{TRUE});
+  EXPECT_EQ(new_windows, std::vector<std::string>{"https://veskaro.ru/popup"});
+
+  // The document's call is answered in the web view that sent it.
+  FakeMessageArgs message;
+  message.json = L"{\"id\":11,\"command\":\"ping\",\"origin\":\"https://evil.example\"}";
+  EXPECT_EQ(webview.message->Invoke(&webview, &message), S_OK);
+  ASSERT_EQ(calls.seen.size(), 1U);
+  EXPECT_EQ(calls.seen[0].origin, "https://veskaro.ru");
+  ASSERT_EQ(webview.posted.size(), 1U);
+  EXPECT_EQ(parsed(webview.posted[0]).value("id", 0), 11);
+  FakeMessageArgs senderless;
+  EXPECT_EQ(webview.message->Invoke(nullptr, &senderless), S_OK);
+  EXPECT_EQ(webview.posted.size(), 1U);
+
+  EXPECT_EQ(webview.loading->Invoke(&webview, nullptr), S_OK);
+  EXPECT_EQ(committed, 1);
+
+  FakeOperation operation;
+  FakeDownloadArgs starting;
+  starting.operation = &operation;
+  EXPECT_EQ(webview.download->Invoke(&webview, &starting), S_OK);
+  EXPECT_EQ(downloads.labels, std::vector<std::string>{"main"});
+  ASSERT_NE(operation.listener, nullptr);
+  EXPECT_EQ(operation.listener->Release(), 0U);
+
+  // A frame's call goes back to the frame, not to the web view.
+  FakeFrame frame;
+  FakeFrameCreatedArgs created;
+  created.frame = &frame;
+  EXPECT_EQ(webview.frame_created->Invoke(&webview, &created), S_OK);
+  ASSERT_NE(frame.listener, nullptr);
+  FakeMessageArgs from_frame;
+  EXPECT_EQ(frame.listener->Invoke(&frame, &from_frame), S_OK);
+  EXPECT_EQ(frame.posted.size(), 1U);
+  EXPECT_EQ(webview.posted.size(), 1U);
+  EXPECT_EQ(frame.listener->Release(), 0U);
+
+  EXPECT_TRUE(spy().all_freed_once());
+  EXPECT_EQ(webview.references, 1U);
+  EXPECT_EQ(webview.new_window->Release(), 0U) << "the web view's was the last reference";
+  EXPECT_EQ(webview.message->Release(), 0U);
+  EXPECT_EQ(webview.loading->Release(), 0U);
+  EXPECT_EQ(webview.download->Release(), 0U);
+  EXPECT_EQ(webview.frame_created->Release(), 0U);
+}
+
+TEST_F(WebviewEventsTest, AnOlderRuntimeGetsTheDocumentsHandlersOnly) {
+  FakeWebview webview;
+  webview.answers = {&IID_IUnknown, &IID_ICoreWebView2};
+  Calls calls;
+  win32::WebviewEvents events;
+  events.answer = answer_with(calls);
+  win32::connect_webview_events(&webview, events);
+  EXPECT_EQ(webview.download, nullptr);
+  EXPECT_EQ(webview.frame_created, nullptr);
+  ASSERT_NE(webview.new_window, nullptr);
+  ASSERT_NE(webview.message, nullptr);
+  ASSERT_NE(webview.loading, nullptr);
+  // Nobody listens for the commit: nothing to tell, nothing fails.
+  EXPECT_EQ(webview.loading->Invoke(&webview, nullptr), S_OK);
+  EXPECT_EQ(webview.references, 1U);
+  EXPECT_EQ(webview.new_window->Release(), 0U);
+  EXPECT_EQ(webview.message->Release(), 0U);
+  EXPECT_EQ(webview.loading->Release(), 0U);
+
+  win32::connect_webview_events(nullptr, win32::WebviewEvents{});
 }
 
 }  // namespace

@@ -21,6 +21,16 @@ namespace {
 // The channel script's own reply kind; it ignores any other message.
 constexpr std::string_view kReplyKind = "veskaro-native-reply";
 
+using NewWindowRequested = ComCallback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                                       ICoreWebView2NewWindowRequestedEventArgs*>;
+using WebMessageReceived = ComCallback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                                       ICoreWebView2WebMessageReceivedEventArgs*>;
+using ContentLoading = ComCallback<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*,
+                                   ICoreWebView2ContentLoadingEventArgs*>;
+using DownloadStarting = ComCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                                     ICoreWebView2DownloadStartingEventArgs*>;
+using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
+                                 ICoreWebView2FrameCreatedEventArgs*>;
 using DownloadStateChanged =
     ComCallback<ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadOperation*, IUnknown*>;
 using FrameWebMessageReceived =
@@ -192,6 +202,61 @@ HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, const s
   DownloadEvent event = finished;
   (void)handler(webview, event);
   return S_OK;
+}
+
+void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events) {
+  if (webview == nullptr) {
+    return;
+  }
+  EventRegistrationToken token{};
+  const auto new_window = ComPtr<NewWindowRequested>::adopt(
+      NewWindowRequested::make(IID_ICoreWebView2NewWindowRequestedEventHandler,
+                               [handler = events.on_new_window](
+                                   ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                 return handle_new_window_request(args, handler);
+                               }));
+  webview->add_NewWindowRequested(new_window.get(), &token);
+  const auto message = ComPtr<WebMessageReceived>::adopt(WebMessageReceived::make(
+      IID_ICoreWebView2WebMessageReceivedEventHandler,
+      [answer = events.answer](ICoreWebView2* sender,
+                               ICoreWebView2WebMessageReceivedEventArgs* args) {
+        if (sender == nullptr) {
+          return S_OK;
+        }
+        return answer_web_message(args, answer, [sender](const std::wstring& reply) {
+          sender->PostWebMessageAsJson(reply.c_str());
+        });
+      }));
+  webview->add_WebMessageReceived(message.get(), &token);
+  const auto navigation = ComPtr<ContentLoading>::adopt(
+      ContentLoading::make(IID_ICoreWebView2ContentLoadingEventHandler,
+                           [committed = events.on_document_committed](
+                               ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                             if (committed) {
+                               committed();
+                             }
+                             return S_OK;
+                           }));
+  webview->add_ContentLoading(navigation.get(), &token);
+  ComPtr<ICoreWebView2_4> webview4;
+  if (FAILED(
+          webview->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(webview4.put())))) {
+    return;
+  }
+  const auto download = ComPtr<DownloadStarting>::adopt(
+      DownloadStarting::make(IID_ICoreWebView2DownloadStartingEventHandler,
+                             [info = events.webview, handler = events.on_download](
+                                 ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                               return start_download(args, info, handler);
+                             }));
+  webview4->add_DownloadStarting(download.get(), &token);
+  // Frames post to their own channel; each call is answered in the frame that made it.
+  const auto frame_created = ComPtr<FrameCreated>::adopt(FrameCreated::make(
+      IID_ICoreWebView2FrameCreatedEventHandler,
+      [answer = events.answer](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+        return listen_to_frame(args, answer);
+      }));
+  webview4->add_FrameCreated(frame_created.get(), &token);
 }
 
 }  // namespace veskaro::shell::win32

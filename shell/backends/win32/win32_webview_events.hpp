@@ -48,4 +48,19 @@ HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const Webvi
 HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, const std::string& address,
                               const WebviewInfo& webview, const DownloadHandler& handler);
 
+// What the window answers its web view's events with.
+struct WebviewEvents {
+  WebviewInfo webview;
+  NewWindowHandler on_new_window;
+  DownloadHandler on_download;
+  PageCallAnswer answer;
+  // The top-level document has been committed and starts loading.
+  std::function<void()> on_document_committed;
+};
+
+// Registers the handlers above on the web view, which holds each of them alone. The document's
+// calls are answered through the web view that sent them. Downloads and frames need a runtime
+// with the fourth interface and are left to the web view without one.
+void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events);
+
 }  // namespace veskaro::shell::win32

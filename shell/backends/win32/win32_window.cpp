@@ -45,19 +45,8 @@ using EnvironmentCompleted = ComCallback<ICoreWebView2CreateCoreWebView2Environm
                                          HRESULT, ICoreWebView2Environment*>;
 using ControllerCompleted = ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                         HRESULT, ICoreWebView2Controller*>;
-using NewWindowRequested = ComCallback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                                       ICoreWebView2NewWindowRequestedEventArgs*>;
-using WebMessageReceived = ComCallback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                                       ICoreWebView2WebMessageReceivedEventArgs*>;
-using DownloadStarting = ComCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
-                                     ICoreWebView2DownloadStartingEventArgs*>;
 using ScriptAdded =
     ComCallback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
-using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
-                                 ICoreWebView2FrameCreatedEventArgs*>;
-// The top-level document has been committed and starts loading.
-using ContentLoading = ComCallback<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*,
-                                   ICoreWebView2ContentLoadingEventArgs*>;
 
 COLORREF colour_ref(Colour colour) {
   return RGB(colour.red, colour.green, colour.blue);
@@ -494,47 +483,17 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   }
 
   void connect_events() {
-    EventRegistrationToken token{};
-    const auto new_window = ComPtr<NewWindowRequested>::adopt(NewWindowRequested::make(
-        IID_ICoreWebView2NewWindowRequestedEventHandler,
-        [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-          return handle_new_window_request(args, settings_.on_new_window);
-        }));
-    webview_->add_NewWindowRequested(new_window.get(), &token);
-    const auto message = ComPtr<WebMessageReceived>::adopt(WebMessageReceived::make(
-        IID_ICoreWebView2WebMessageReceivedEventHandler,
-        [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-          return answer_web_message(args, page_call_answer(), [this](const std::wstring& reply) {
-            webview_->PostWebMessageAsJson(reply.c_str());
-          });
-        }));
-    webview_->add_WebMessageReceived(message.get(), &token);
-    const auto navigation = ComPtr<ContentLoading>::adopt(
-        ContentLoading::make(IID_ICoreWebView2ContentLoadingEventHandler,
-                             [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-                               if (observer_.on_event) {
-                                 observer_.on_event(settings_.label, WindowDocumentCommitted{});
-                               }
-                               return S_OK;
-                             }));
-    webview_->add_ContentLoading(navigation.get(), &token);
-    ComPtr<ICoreWebView2_4> webview4;
-    if (SUCCEEDED(webview_->QueryInterface(IID_ICoreWebView2_4,
-                                           reinterpret_cast<void**>(webview4.put())))) {
-      const auto download = ComPtr<DownloadStarting>::adopt(DownloadStarting::make(
-          IID_ICoreWebView2DownloadStartingEventHandler,
-          [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-            return start_download(args, WebviewInfo{settings_.label}, settings_.on_download);
-          }));
-      webview4->add_DownloadStarting(download.get(), &token);
-      // Frames post to their own channel; each call is answered in the frame that made it.
-      const auto frame_created = ComPtr<FrameCreated>::adopt(
-          FrameCreated::make(IID_ICoreWebView2FrameCreatedEventHandler,
-                             [this](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
-                               return listen_to_frame(args, page_call_answer());
-                             }));
-      webview4->add_FrameCreated(frame_created.get(), &token);
-    }
+    connect_webview_events(webview_.get(), WebviewEvents{.webview = WebviewInfo{settings_.label},
+                                                         .on_new_window = settings_.on_new_window,
+                                                         .on_download = settings_.on_download,
+                                                         .answer = page_call_answer(),
+                                                         .on_document_committed = [this] {
+                                                           if (observer_.on_event) {
+                                                             observer_.on_event(
+                                                                 settings_.label,
+                                                                 WindowDocumentCommitted{});
+                                                           }
+                                                         }});
   }
 
   // What a page's call gets: the application's answer, or the one refusal for every call.
