@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes a C++ header with a stand-in class for each named COM interface of an SDK header: every
-method the interface declares (its own, not IUnknown's) is overridden to return E_NOTIMPL, so a
-test derives from the stand-in and overrides only what it exercises. The declarations come from
-the SDK's header itself, so their order and types are the SDK's.
+method the interface declares or inherits (all but IUnknown's) is overridden to return E_NOTIMPL,
+so a test derives from the stand-in and overrides only what it exercises. The declarations come
+from the SDK's header itself, so their order and types are the SDK's.
 
 usage: com_stub.py SDK_HEADER OUTPUT INTERFACE...
 """
@@ -26,6 +26,14 @@ def methods_of(text, interface):
     return start.group(1), found
 
 
+def inherited_methods(text, interface):
+    """The interface's methods after those of its bases, up to IUnknown."""
+    base, methods = methods_of(text, interface)
+    if base == "IUnknown":
+        return methods
+    return inherited_methods(text, base) + methods
+
+
 def main():
     header, output, *interfaces = sys.argv[1:]
     text = open(header, encoding="utf-8", errors="replace").read()
@@ -35,9 +43,7 @@ def main():
            '#pragma GCC diagnostic ignored "-Wunused-parameter"',
            '#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"', ""]
     for interface in interfaces:
-        base, methods = methods_of(text, interface)
-        if base != "IUnknown":
-            sys.exit(f"{interface} derives from {base}: only direct IUnknown interfaces are stubbed")
+        methods = inherited_methods(text, interface)
         out.append(f"class Stub{interface} : public {interface} {{")
         out.append(" public:")
         for result, name, params in methods:

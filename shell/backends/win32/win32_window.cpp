@@ -2,20 +2,18 @@
 // The controller comes asynchronously; navigations asked for before it exists wait for it.
 #include "win32_window.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "../../src/new_window.hpp"
 #include "../../src/page_channel.hpp"
 #include "win32_com.hpp"
 #include "win32_handle.hpp"
 #include "win32_permissions.hpp"
 #include "win32_text.hpp"
+#include "win32_webview_events.hpp"
 
 namespace veskaro::shell::win32 {
 
@@ -23,7 +21,6 @@ namespace {
 
 constexpr double kBaseDpi = 96.0;
 constexpr std::wstring_view kWindowClass = L"veskaro-window";
-constexpr std::string_view kReplyKind = "veskaro-native-reply";
 
 // The channel script's way to native code: WebView2's web messages, answered by id.
 constexpr std::string_view kNativePost = R"js((() => {
@@ -48,24 +45,8 @@ using EnvironmentCompleted = ComCallback<ICoreWebView2CreateCoreWebView2Environm
                                          HRESULT, ICoreWebView2Environment*>;
 using ControllerCompleted = ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                         HRESULT, ICoreWebView2Controller*>;
-using NewWindowRequested = ComCallback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
-                                       ICoreWebView2NewWindowRequestedEventArgs*>;
-using WebMessageReceived = ComCallback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
-                                       ICoreWebView2WebMessageReceivedEventArgs*>;
-using DownloadStarting = ComCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
-                                     ICoreWebView2DownloadStartingEventArgs*>;
-using DownloadStateChanged =
-    ComCallback<ICoreWebView2StateChangedEventHandler, ICoreWebView2DownloadOperation*, IUnknown*>;
 using ScriptAdded =
     ComCallback<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, HRESULT, LPCWSTR>;
-using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
-                                 ICoreWebView2FrameCreatedEventArgs*>;
-using FrameWebMessageReceived =
-    ComCallback<ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
-                ICoreWebView2WebMessageReceivedEventArgs*>;
-// The top-level document has been committed and starts loading.
-using ContentLoading = ComCallback<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*,
-                                   ICoreWebView2ContentLoadingEventArgs*>;
 
 COLORREF colour_ref(Colour colour) {
   return RGB(colour.red, colour.green, colour.blue);
@@ -113,11 +94,6 @@ HICON make_icon(const RgbaImage& image) {
   ::DeleteObject(colour);
   ::DeleteObject(mask);
   return icon;
-}
-
-std::string origin_of(const std::string& address) {
-  auto parsed = url::parse(address);
-  return parsed ? parsed->origin() : std::string("null");
 }
 
 class Win32NativeWindow;
@@ -507,186 +483,25 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   }
 
   void connect_events() {
-    EventRegistrationToken token{};
-    const auto new_window = ComPtr<NewWindowRequested>::adopt(NewWindowRequested::make(
-        IID_ICoreWebView2NewWindowRequestedEventHandler,
-        [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-          return on_new_window(args);
-        }));
-    webview_->add_NewWindowRequested(new_window.get(), &token);
-    const auto message = ComPtr<WebMessageReceived>::adopt(WebMessageReceived::make(
-        IID_ICoreWebView2WebMessageReceivedEventHandler,
-        [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-          return on_web_message(args, [this](const std::wstring& reply) {
-            webview_->PostWebMessageAsJson(reply.c_str());
-          });
-        }));
-    webview_->add_WebMessageReceived(message.get(), &token);
-    const auto navigation = ComPtr<ContentLoading>::adopt(
-        ContentLoading::make(IID_ICoreWebView2ContentLoadingEventHandler,
-                             [this](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-                               if (observer_.on_event) {
-                                 observer_.on_event(settings_.label, WindowDocumentCommitted{});
-                               }
-                               return S_OK;
-                             }));
-    webview_->add_ContentLoading(navigation.get(), &token);
-    ComPtr<ICoreWebView2_4> webview4;
-    if (SUCCEEDED(webview_->QueryInterface(IID_ICoreWebView2_4,
-                                           reinterpret_cast<void**>(webview4.put())))) {
-      const auto download = ComPtr<DownloadStarting>::adopt(DownloadStarting::make(
-          IID_ICoreWebView2DownloadStartingEventHandler,
-          [this](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-            return on_download(args);
-          }));
-      webview4->add_DownloadStarting(download.get(), &token);
-      // Frames post to their own channel; each call is answered in the frame that made it.
-      const auto frame_created = ComPtr<FrameCreated>::adopt(
-          FrameCreated::make(IID_ICoreWebView2FrameCreatedEventHandler,
-                             [this](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
-                               return on_frame_created(args);
-                             }));
-      webview4->add_FrameCreated(frame_created.get(), &token);
-    }
+    connect_webview_events(webview_.get(), WebviewEvents{.webview = WebviewInfo{settings_.label},
+                                                         .on_new_window = settings_.on_new_window,
+                                                         .on_download = settings_.on_download,
+                                                         .answer = page_call_answer(),
+                                                         .on_document_committed = [this] {
+                                                           if (observer_.on_event) {
+                                                             observer_.on_event(
+                                                                 settings_.label,
+                                                                 WindowDocumentCommitted{});
+                                                           }
+                                                         }});
   }
 
-  HRESULT on_frame_created(ICoreWebView2FrameCreatedEventArgs* args) {
-    ComPtr<ICoreWebView2Frame> frame;
-    if (args == nullptr || FAILED(args->get_Frame(frame.put())) || !frame) {
-      return S_OK;
-    }
-    ComPtr<ICoreWebView2Frame2> frame2;
-    if (FAILED(frame->QueryInterface(IID_ICoreWebView2Frame2,
-                                     reinterpret_cast<void**>(frame2.put())))) {
-      return S_OK;
-    }
-    const auto message = ComPtr<FrameWebMessageReceived>::adopt(FrameWebMessageReceived::make(
-        IID_ICoreWebView2FrameWebMessageReceivedEventHandler,
-        [this](ICoreWebView2Frame* sender, ICoreWebView2WebMessageReceivedEventArgs* message_args) {
-          ComPtr<ICoreWebView2Frame2> replying;
-          if (sender == nullptr ||
-              FAILED(sender->QueryInterface(IID_ICoreWebView2Frame2,
-                                            reinterpret_cast<void**>(replying.put())))) {
-            return S_OK;
-          }
-          return on_web_message(message_args, [&replying](const std::wstring& reply) {
-            replying->PostWebMessageAsJson(reply.c_str());
-          });
-        }));
-    EventRegistrationToken token{};
-    frame2->add_WebMessageReceived(message.get(), &token);
-    return S_OK;
-  }
-
-  // Every request is handled here and opens no window of the web view's own.
-  HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
-    if (args == nullptr) {
-      return S_OK;
-    }
-    args->put_Handled(TRUE);
-    LPWSTR uri = nullptr;
-    if (FAILED(args->get_Uri(&uri))) {
-      return S_OK;
-    }
-    const std::string address = narrow(uri);
-    ::CoTaskMemFree(uri);
-    (void)detail::answer_new_window_request(settings_.on_new_window, address);
-    return S_OK;
-  }
-
-  // The origin is the sending document's, as WebView2 reports it; never what the page wrote.
-  HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
-                         const std::function<void(const std::wstring&)>& send_reply) {
-    if (args == nullptr) {
-      return S_OK;
-    }
-    LPWSTR source = nullptr;
-    LPWSTR json = nullptr;
-    if (FAILED(args->get_Source(&source)) || FAILED(args->get_WebMessageAsJson(&json))) {
-      ::CoTaskMemFree(source);
-      return S_OK;
-    }
-    const std::string origin = origin_of(narrow(source));
-    const std::string text = narrow(json);
-    ::CoTaskMemFree(source);
-    ::CoTaskMemFree(json);
-    const auto message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer()) {
-      return S_OK;
-    }
-    nlohmann::json reply = {{"kind", kReplyKind}, {"id", message["id"]}};
-    const auto& command = message.contains("command") ? message["command"] : nlohmann::json();
-    const auto& arguments = message.contains("args") ? message["args"] : nlohmann::json();
-    auto call =
-        detail::make_page_call(origin, command.is_string() ? command.get<std::string>() : "",
-                               arguments.is_string() ? arguments.get<std::string>() : "");
-    Result<std::string> result =
-        call ? (observer_.on_page_call ? observer_.on_page_call(settings_.label, *call)
-                                       : Result<std::string>(detail::refused_call(call->command)))
-             : Result<std::string>(call.error());
-    if (result) {
-      auto value = nlohmann::json::parse(*result, nullptr, /*allow_exceptions=*/false);
-      reply["ok"] = true;
-      reply["value"] = value.is_discarded() ? nlohmann::json() : value;
-    } else {
-      reply["ok"] = false;
-      reply["error"] = result.error().message;
-    }
-    send_reply(widen(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
-    return S_OK;
-  }
-
-  HRESULT on_download(ICoreWebView2DownloadStartingEventArgs* args) {
-    if (args == nullptr || !settings_.on_download) {
-      return S_OK;
-    }
-    ComPtr<ICoreWebView2DownloadOperation> operation;
-    if (FAILED(args->get_DownloadOperation(operation.put())) || !operation) {
-      return S_OK;
-    }
-    LPWSTR uri = nullptr;
-    LPWSTR path = nullptr;
-    operation->get_Uri(&uri);
-    args->get_ResultFilePath(&path);
-    DownloadEvent event = DownloadRequested{.url = narrow(uri), .destination = narrow(path)};
-    ::CoTaskMemFree(uri);
-    ::CoTaskMemFree(path);
-    const WebviewInfo info{settings_.label};
-    if (!settings_.on_download(info, event)) {
-      args->put_Cancel(TRUE);
-      return S_OK;
-    }
-    const auto& requested = std::get<DownloadRequested>(event);
-    args->put_ResultFilePath(widen(requested.destination).c_str());
-    args->put_Handled(TRUE);  // no download bar of the web view's own
-    const auto changed = ComPtr<DownloadStateChanged>::adopt(DownloadStateChanged::make(
-        IID_ICoreWebView2StateChangedEventHandler,
-        [this, address = requested.url](ICoreWebView2DownloadOperation* done, IUnknown*) {
-          return on_download_state(done, address);
-        }));
-    EventRegistrationToken token{};
-    operation->add_StateChanged(changed.get(), &token);
-    return S_OK;
-  }
-
-  HRESULT on_download_state(ICoreWebView2DownloadOperation* operation, const std::string& address) {
-    COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
-    if (operation == nullptr || FAILED(operation->get_State(&state)) ||
-        state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) {
-      return S_OK;
-    }
-    DownloadFinished finished{.url = address, .path = std::nullopt, .success = false};
-    if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
-      LPWSTR path = nullptr;
-      if (SUCCEEDED(operation->get_ResultFilePath(&path))) {
-        finished.path = narrow(path);
-      }
-      ::CoTaskMemFree(path);
-      finished.success = true;
-    }
-    DownloadEvent event = finished;
-    (void)settings_.on_download(WebviewInfo{settings_.label}, event);
-    return S_OK;
+  // What a page's call gets: the application's answer, or the one refusal for every call.
+  PageCallAnswer page_call_answer() {
+    return [this](const PageCall& call) {
+      return observer_.on_page_call ? observer_.on_page_call(settings_.label, call)
+                                    : Result<std::string>(detail::refused_call(call.command));
+    };
   }
 
   void resize_controller() {

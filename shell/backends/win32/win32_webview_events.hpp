@@ -1,0 +1,66 @@
+// What the window does with the web view's events: new-window requests, the page channel's
+// messages (top-level document and frames) and downloads. Free functions over the SDK's
+// interfaces, so they run against stand-ins without a web view runtime.
+#pragma once
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <functional>
+#include <string>
+
+#include "veskaro/shell/page_commands.hpp"
+#include "veskaro/shell/result.hpp"
+#include "veskaro/shell/webview.hpp"
+
+namespace veskaro::shell::win32 {
+
+// Answers one page call; the window forwards it to the application.
+using PageCallAnswer = std::function<Result<std::string>(const PageCall& call)>;
+// Posts a reply (JSON text) back to the document that sent the call.
+using ReplySender = std::function<void(const std::wstring& json)>;
+
+// Every request is handled here, so the web view opens no window of its own; the address goes
+// to the shell's new-window handler.
+HRESULT handle_new_window_request(ICoreWebView2NewWindowRequestedEventArgs* args,
+                                  const NewWindowHandler& handler);
+
+// One call of the page channel: the origin is the sending document's, as the web view reports
+// it, never anything the page wrote. Messages that are not calls get no reply.
+HRESULT answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
+                           const PageCallAnswer& answer, const ReplySender& send_reply);
+
+// A frame's call, answered in that frame.
+HRESULT answer_frame_web_message(ICoreWebView2Frame* sender,
+                                 ICoreWebView2WebMessageReceivedEventArgs* args,
+                                 const PageCallAnswer& answer);
+
+// Listens to a new frame's channel; each of its calls is answered in the frame.
+HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer);
+
+// Asks the download handler: a refusal cancels the download; otherwise it goes to the path the
+// handler settled on, without the web view's own download bar, and its end is reported.
+HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const WebviewInfo& webview,
+                       const DownloadHandler& handler);
+
+// The end of a download (completed, or interrupted) as the handler's finished event.
+HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, const std::string& address,
+                              const WebviewInfo& webview, const DownloadHandler& handler);
+
+// What the window answers its web view's events with.
+struct WebviewEvents {
+  WebviewInfo webview;
+  NewWindowHandler on_new_window;
+  DownloadHandler on_download;
+  PageCallAnswer answer;
+  // The top-level document has been committed and starts loading.
+  std::function<void()> on_document_committed;
+};
+
+// Registers the handlers above on the web view, which holds each of them alone. The document's
+// calls are answered through the web view that sent them. Downloads and frames need a runtime
+// with the fourth interface and are left to the web view without one.
+void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events);
+
+}  // namespace veskaro::shell::win32
