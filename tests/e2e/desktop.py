@@ -137,8 +137,16 @@ class Desktop:
 
     def pixels(self, points, window="-root") -> list:
         """(r, g, b) at each (x, y): absolute for the root window, else relative to `window`."""
-        raw = subprocess.run(["xwd", "-silent", *(["-root"] if window == "-root" else ["-id", str(window)])],
-                             env=self.env(), capture_output=True, check=True, timeout=20).stdout
+        command = ["xwd", "-silent", *(["-root"] if window == "-root" else ["-id", str(window)])]
+        # xwd walks every window on the screen to sort out visuals; one that a client destroys
+        # during the walk fails the whole read with BadWindow naming that window, not ours.
+        for _ in range(XWD_ATTEMPTS - 1):
+            done = subprocess.run(command, env=self.env(), capture_output=True, timeout=20)
+            if done.returncode == 0:
+                return _xwd_pixels(done.stdout, points)
+            if not _lost_another_window(done.stderr, window):
+                break
+        raw = subprocess.run(command, env=self.env(), capture_output=True, check=True, timeout=20).stdout
         return _xwd_pixels(raw, points)
 
     def screenshot(self, path: Path):
@@ -162,6 +170,18 @@ class Desktop:
 
     def key(self, *combos):
         self.xdotool("key", "--clearmodifiers", *combos)
+
+
+XWD_ATTEMPTS = 5
+
+
+def _lost_another_window(stderr: bytes, window) -> bool:
+    """Whether xwd failed only because some window other than `window` went away under it."""
+    text = stderr.decode(errors="replace")
+    lost = re.search(r"Resource id in failed request:\s+0x([0-9a-fA-F]+)", text)
+    if "BadWindow" not in text or not lost:
+        return False
+    return window == "-root" or int(lost.group(1), 16) != int(str(window), 0)
 
 
 def _xwd_pixels(raw: bytes, points) -> list:

@@ -57,13 +57,23 @@ Status GtkBackend::initialise(const ShellConfiguration& configuration) {
   if (is_complete(configuration.default_window_icon)) {
     gtk_window_set_default_icon(pixbuf_from(configuration.default_window_icon).get());
   }
-  context_ = make_web_context(configuration.identifier);
-  // The network process starts and resolves the site's host while the window is being built,
-  // instead of only once the first navigation needs both.
-  if (const auto host = configuration.frontend_location.hostname(); !host.empty()) {
-    webkit_web_context_prefetch_dns(context_.get(), std::string(host).c_str());
-  }
+  // The web context is made when the first web view needs it: making it opens WebKit's own
+  // graphics display and driver, which the first window need not wait for to appear.
+  identifier_ = configuration.identifier;
+  site_host_ = std::string(configuration.frontend_location.hostname());
   return success();
+}
+
+WebKitWebContext* GtkBackend::web_context() {
+  if (!context_) {
+    context_ = make_web_context(identifier_);
+    // The network process starts and resolves the site's host while the web view is being
+    // built, instead of only once the first navigation needs both.
+    if (!site_host_.empty()) {
+      webkit_web_context_prefetch_dns(context_.get(), site_host_.c_str());
+    }
+  }
+  return context_.get();
 }
 
 bool GtkBackend::on_main_thread() const {
@@ -73,7 +83,7 @@ bool GtkBackend::on_main_thread() const {
 Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(
     const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
     detail::WindowObserver observer, detail::NativeWindow* opener) {
-  auto window = GtkNativeWindow::create(context_.get(), settings, extra_scripts,
+  auto window = GtkNativeWindow::create([this] { return web_context(); }, settings, extra_scripts,
                                         std::move(observer), static_cast<GtkNativeWindow*>(opener));
   if (!window) {
     return window.error();

@@ -45,6 +45,11 @@ class GtkBackend final : public detail::Backend {
   Status post(std::function<void()> task) override;
 
  private:
+  // Made on first use (see initialise).
+  WebKitWebContext* web_context();
+
+  std::string identifier_;
+  std::string site_host_;
   GObjectPtr<WebKitWebContext> context_;
   // Read by post(), which the single-instance listener calls from its own thread.
   std::atomic<bool> quitting_ = false;

@@ -79,6 +79,10 @@ Status GtkNativeWindow::post_page_message(std::string_view json) {
   if (!alive()) {
     return Error{ErrorKind::unavailable, "the window is being closed"};
   }
+  // No page has loaded yet, so none listens: as with a view whose first page is still loading.
+  if (view_ == nullptr) {
+    return success();
+  }
   // JSON text is a JavaScript expression; the page sees the event with source === window.
   std::string script = "window.postMessage(";
   script.append(json).append(", '*');");

@@ -158,12 +158,21 @@ Status GtkNativeWindow::add_permission_request_handler(PermissionHandler handler
   if (!alive()) {
     return Error{ErrorKind::unavailable, "the web view is gone"};
   }
-  if (permission_handlers_.empty()) {
-    g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-    g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_permission_query), this);
-  }
+  const bool first = permission_handlers_.empty();
   permission_handlers_.push_back(std::move(handler));
+  // A view still to be made connects when it is made.
+  if (first && view_ != nullptr) {
+    connect_permissions();
+  }
   return success();
+}
+
+void GtkNativeWindow::connect_permissions() {
+  if (permission_handlers_.empty()) {
+    return;
+  }
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_permission_query), this);
 }
 
 gboolean GtkNativeWindow::on_permission_request(WebKitWebView* view,

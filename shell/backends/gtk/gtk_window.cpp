@@ -22,6 +22,8 @@ constexpr const char* kWindowKey = "veskaro-native-window";
 // state change that explains them; geometry is reported once they have had time to arrive.
 constexpr guint kGeometrySettleMs = 200;
 constexpr double kChannelMax = 255.0;
+// How long a shown window waits for its first frame before it makes its web view regardless.
+constexpr guint kViewDeadlineMs = 2000;
 
 GdkRGBA to_gdk(Colour colour) {
   return GdkRGBA{colour.red / kChannelMax, colour.green / kChannelMax, colour.blue / kChannelMax,
@@ -63,61 +65,132 @@ GtkNativeWindow::GtkNativeWindow(std::string label, detail::WindowObserver obser
     : label_(std::move(label)), observer_(std::move(observer)) {}
 
 GtkNativeWindow::~GtkNativeWindow() {
+  cancel_pending_view();
   if (settle_source_ != 0) {
     g_source_remove(settle_source_);
   }
   if (window_ != nullptr) {
-    remove_page_channel(webkit_web_view_get_user_content_manager(view_), &page_calls_);
+    if (view_ != nullptr) {
+      remove_page_channel(webkit_web_view_get_user_content_manager(view_), &page_calls_);
+      g_signal_handlers_disconnect_by_data(view_, this);
+      g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
+    }
     g_signal_handlers_disconnect_by_data(window_, this);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_set_data(G_OBJECT(view_), kWindowKey, nullptr);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
 }
 
 Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
-    WebKitWebContext* context, const WindowSettings& settings,
+    WebContextSource context, const WindowSettings& settings,
     const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer,
     GtkNativeWindow* opener) {
   std::unique_ptr<GtkNativeWindow> self(new GtkNativeWindow(settings.label, std::move(observer)));
-
-  const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-  for (const auto& script : settings.scripts) {
-    add_document_start_script(content.get(), script);
-  }
-  for (const auto& script : extra_scripts) {
-    add_document_start_script(content.get(), script);
-  }
+  self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  self->configure(settings);
+  self->connect_signals();
   self->page_calls_ = [window = self.get()](const PageCall& call) -> Result<std::string> {
     if (!window->observer_.on_page_call) {
       return Error{ErrorKind::not_allowed, "no native commands"};
     }
     return window->observer_.on_page_call(window->label_, call);
   };
-  install_page_channel(content.get(), &self->page_calls_);
+  self->pending_view_ = PendingView{std::move(context), settings, extra_scripts};
+  gtk_widget_realize(GTK_WIDGET(self->window_));
+  // A page's window must hand its view back to the engine now, and a hidden one is never drawn.
+  if (opener != nullptr || !settings.visible) {
+    if (auto made = self->make_view(opener); !made) {
+      return made.error();
+    }
+    return self;
+  }
+  self->first_draw_handler_ =
+      g_signal_connect_after(self->window_, "draw", G_CALLBACK(on_first_draw), self.get());
+  // Should the window never be drawn, its page still loads.
+  self->view_source_ = g_timeout_add(kViewDeadlineMs, on_view_due, self.get());
+  return self;
+}
+
+Status GtkNativeWindow::ensure_view() {
+  if (view_ != nullptr) {
+    return success();
+  }
+  if (!alive() || !pending_view_) {
+    return Error{ErrorKind::unavailable, "the window is being closed"};
+  }
+  return make_view(nullptr);
+}
+
+Status GtkNativeWindow::make_view(GtkNativeWindow* opener) {
+  cancel_pending_view();
+  const auto pending = std::exchange(pending_view_, std::nullopt);
+  if (!pending) {
+    return Error{ErrorKind::unavailable, "the window is being closed"};
+  }
+  const GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  for (const auto& script : pending->settings.scripts) {
+    add_document_start_script(content.get(), script);
+  }
+  for (const auto& script : pending->extra_scripts) {
+    add_document_start_script(content.get(), script);
+  }
+  install_page_channel(content.get(), &page_calls_);
 
   // A view related to its opener shares the opener's web process and context, as the engine
   // requires for windows that pages open.
-  auto* view = opener != nullptr && opener->alive()
+  auto* view = opener != nullptr && opener->view_ != nullptr
                    ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener->view_,
                                   "user-content-manager", content.get(), nullptr)
-                   : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                   : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", pending->context(),
                                   "user-content-manager", content.get(), nullptr);
   if (view == nullptr) {
+    remove_page_channel(content.get(), &page_calls_);
     return Error{ErrorKind::platform, "the web view could not be created"};
   }
-  self->view_ = WEBKIT_WEB_VIEW(view);
-  self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-  gtk_container_add(GTK_CONTAINER(self->window_), wrap_with_download_strip(self->view_));
-  g_object_set_data(G_OBJECT(self->view_), kWindowKey, self.get());
-  self->configure(settings);
-  self->connect_signals();
-  gtk_widget_show(GTK_WIDGET(self->view_));
-  gtk_widget_realize(GTK_WIDGET(self->window_));
+  view_ = WEBKIT_WEB_VIEW(view);
+  gtk_container_add(GTK_CONTAINER(window_), wrap_with_download_strip(view_));
+  g_object_set_data(G_OBJECT(view_), kWindowKey, this);
+  configure_view(pending->settings);
+  connect_view_signals();
+  gtk_widget_show(GTK_WIDGET(view_));
   if (opener == nullptr) {
-    webkit_web_view_load_uri(self->view_, std::string(settings.url.href()).c_str());
+    webkit_web_view_load_uri(view_, std::string(pending->settings.url.href()).c_str());
   }
-  return self;
+  return success();
+}
+
+void GtkNativeWindow::cancel_pending_view() {
+  if (first_draw_handler_ != 0) {
+    if (window_ != nullptr) {
+      g_signal_handler_disconnect(window_, first_draw_handler_);
+    }
+    first_draw_handler_ = 0;
+  }
+  if (view_source_ != 0) {
+    g_source_remove(view_source_);
+    view_source_ = 0;
+  }
+}
+
+// The view is made once this first frame is out: an idle runs after the frame is finished.
+gboolean GtkNativeWindow::on_first_draw(GtkWidget* widget, cairo_t*, gpointer data) {
+  auto* self = static_cast<GtkNativeWindow*>(data);
+  g_signal_handler_disconnect(widget, self->first_draw_handler_);
+  self->first_draw_handler_ = 0;
+  if (self->view_source_ != 0) {
+    g_source_remove(self->view_source_);
+  }
+  self->view_source_ = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, on_view_due, self, nullptr);
+  return FALSE;
+}
+
+gboolean GtkNativeWindow::on_view_due(gpointer data) {
+  auto* self = static_cast<GtkNativeWindow*>(data);
+  self->view_source_ = 0;
+  // The frame reaches the display before the web view's set-up holds the loop.
+  gdk_display_flush(gtk_widget_get_display(GTK_WIDGET(self->window_)));
+  // Nothing to report to: the window stays, empty, as it would with a web process that failed.
+  (void)self->ensure_view();
+  return G_SOURCE_REMOVE;
 }
 
 void GtkNativeWindow::configure(const WindowSettings& settings) {
@@ -140,12 +213,18 @@ void GtkNativeWindow::configure(const WindowSettings& settings) {
   if (settings.background_colour) {
     paint_window_background(window_, *settings.background_colour);
   }
+  if (settings.icon && is_complete(*settings.icon)) {
+    gtk_window_set_icon(window_, pixbuf_from(*settings.icon).get());
+  }
+  zoom_hotkeys_ = settings.zoom_hotkeys;
+  on_new_window_ = settings.on_new_window;
+  on_download_ = settings.on_download;
+}
+
+void GtkNativeWindow::configure_view(const WindowSettings& settings) {
   if (settings.webview_background_colour) {
     const auto rgba = to_gdk(*settings.webview_background_colour);
     webkit_web_view_set_background_color(view_, &rgba);
-  }
-  if (settings.icon && is_complete(*settings.icon)) {
-    gtk_window_set_icon(window_, pixbuf_from(*settings.icon).get());
   }
   auto* web_settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(web_settings, settings.devtools ? TRUE : FALSE);
@@ -153,9 +232,6 @@ void GtkNativeWindow::configure(const WindowSettings& settings) {
   // Test build only: lets permission requests fire on machines without a camera.
   webkit_settings_set_enable_mock_capture_devices(web_settings, TRUE);
 #endif
-  zoom_hotkeys_ = settings.zoom_hotkeys;
-  on_new_window_ = settings.on_new_window;
-  on_download_ = settings.on_download;
 }
 
 void GtkNativeWindow::connect_signals() {
@@ -165,9 +241,13 @@ void GtkNativeWindow::connect_signals() {
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_change), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_change), this);
+}
+
+void GtkNativeWindow::connect_view_signals() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   connect_zoom();
   connect_new_windows();
+  connect_permissions();
   watch_user_actions(view_);
   show_web_notifications(view_);
 }
@@ -197,9 +277,13 @@ gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 void GtkNativeWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
   self->report_settled_geometry();
-  remove_page_channel(webkit_web_view_get_user_content_manager(self->view_), &self->page_calls_);
-  g_object_set_data(G_OBJECT(self->view_), kWindowKey, nullptr);
-  g_signal_handlers_disconnect_by_data(self->view_, self);
+  self->cancel_pending_view();
+  self->pending_view_.reset();
+  if (self->view_ != nullptr) {
+    remove_page_channel(webkit_web_view_get_user_content_manager(self->view_), &self->page_calls_);
+    g_object_set_data(G_OBJECT(self->view_), kWindowKey, nullptr);
+    g_signal_handlers_disconnect_by_data(self->view_, self);
+  }
   g_signal_handlers_disconnect_by_data(self->window_, self);
   self->window_ = nullptr;
   self->view_ = nullptr;
@@ -292,6 +376,9 @@ Status act_if_alive(bool alive, Action&& action) {
 }  // namespace
 
 Status GtkNativeWindow::navigate(const std::string& url) {
+  if (auto made = ensure_view(); !made) {
+    return made;
+  }
   return act_if_alive(alive(), [&] { webkit_web_view_load_uri(view_, url.c_str()); });
 }
 Status GtkNativeWindow::show() {
@@ -451,6 +538,9 @@ Status GtkNativeWindow::toggle_maximize() {
 }
 
 Status GtkNativeWindow::toggle_devtools() {
+  if (auto made = ensure_view(); !made) {
+    return made;
+  }
   return act_if_alive(alive(), [&] {
     // The inspector needs the developer extras; they are switched on for it and nothing else.
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +17,16 @@
 
 namespace veskaro::shell::gtk {
 
+// Gives the shared web context, making it on first use.
+using WebContextSource = std::function<WebKitWebContext*()>;
+
+// A window that will be shown first appears empty, in its background colour, and gets its web
+// view once it has been drawn: making the web context and view takes longer than the window's
+// own start-up. Anything that needs the view before then makes it at once.
 class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebview {
  public:
   static Result<std::unique_ptr<GtkNativeWindow>> create(
-      WebKitWebContext* context, const WindowSettings& settings,
+      WebContextSource context, const WindowSettings& settings,
       const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer,
       GtkNativeWindow* opener);
   ~GtkNativeWindow() override;
@@ -81,6 +88,14 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
 
   void configure(const WindowSettings& settings);
   void connect_signals();
+  // The web view: made now unless it exists, with everything it gets before it navigates.
+  Status ensure_view();
+  Status make_view(GtkNativeWindow* opener);
+  void configure_view(const WindowSettings& settings);
+  void connect_view_signals();
+  void cancel_pending_view();
+  static gboolean on_first_draw(GtkWidget* widget, cairo_t* cairo, gpointer self);
+  static gboolean on_view_due(gpointer self);
   [[nodiscard]] bool alive() const noexcept { return window_ != nullptr; }
   [[nodiscard]] int scale() const noexcept;
 
@@ -109,11 +124,21 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
                                         gpointer self);
   static gboolean on_permission_query(WebKitWebView* view, WebKitPermissionStateQuery* query,
                                       gpointer self);
+  void connect_permissions();
 
   std::string label_;
   detail::WindowObserver observer_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  // What the web view is made from, kept while it is still to be made.
+  struct PendingView {
+    WebContextSource context;
+    WindowSettings settings;
+    std::vector<InitializationScript> extra_scripts;
+  };
+  std::optional<PendingView> pending_view_;
+  gulong first_draw_handler_ = 0;
+  guint view_source_ = 0;
   bool zoom_hotkeys_ = false;
   GdkWindowState state_ = GdkWindowState(0);
   std::optional<PhysicalSize> last_size_;
