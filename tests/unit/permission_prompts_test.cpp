@@ -6,8 +6,8 @@
 
 #include "permission_memory.hpp"
 #include "permission_prompt_text.hpp"
-#include "temp_folder.hpp"
 #include "policy/permission_prompts.hpp"
+#include "temp_folder.hpp"
 #include "url/url.hpp"
 
 namespace {
