@@ -434,7 +434,10 @@ class WindowState(InstanceTestCase):
 
     def test_maximized_window_reopens_maximized_and_unmaximizes_to_its_earlier_place(self):
         desktop = self.env.desktop
-        prog = self.start(self.new_program())
+        # The page is up first: the window maps before the web view exists, and while the view is
+        # being made the loop is busy, so a move and a maximize would reach the program as one
+        # batch, in which the maximize's own moves cannot be told from the user's.
+        prog = self.start(self.new_program(), wait_page=True)
         place, size = (300, 200), (1100, 700)
         desktop.xdotool("windowsize", "--sync", prog.wid, *size)
         desktop.xdotool("windowmove", "--sync", prog.wid, *place)
