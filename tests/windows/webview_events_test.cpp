@@ -145,6 +145,15 @@ class Counted : public Stub {
   ULONG STDMETHODCALLTYPE Release() override { return --references; }
 };
 
+// Keeps a registered handler the way the web view does: one reference of its own.
+template <typename Handler>
+HRESULT keep(Handler*& slot, Handler* handler, EventRegistrationToken* token) {
+  slot = handler;
+  slot->AddRef();
+  token->value = 1;
+  return S_OK;
+}
+
 // --- new-window requests -----------------------------------------------------------------------
 
 class FakeNewWindowArgs final : public Counted<StubICoreWebView2NewWindowRequestedEventArgs> {
@@ -196,10 +205,7 @@ class FakeFrame final : public Counted<StubICoreWebView2Frame2> {
   HRESULT STDMETHODCALLTYPE
   add_WebMessageReceived(ICoreWebView2FrameWebMessageReceivedEventHandler* handler,
                          EventRegistrationToken* token) override {
-    listener = handler;
-    listener->AddRef();
-    token->value = 1;
-    return S_OK;
+    return keep(listener, handler, token);
   }
 };
 
@@ -261,10 +267,7 @@ class FakeOperation final : public Counted<StubICoreWebView2DownloadOperation> {
   }
   HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
                                              EventRegistrationToken* token) override {
-    listener = handler;
-    listener->AddRef();
-    token->value = 2;
-    return S_OK;
+    return keep(listener, handler, token);
   }
 };
 
@@ -327,15 +330,6 @@ shell::DownloadHandler download_handler(Downloads& downloads) {
 }
 
 // --- registration ------------------------------------------------------------------------------
-
-// Keeps a registered handler the way the web view does: one reference of its own.
-template <typename Handler>
-HRESULT keep(Handler*& slot, Handler* handler, EventRegistrationToken* token) {
-  slot = handler;
-  slot->AddRef();
-  token->value = 3;
-  return S_OK;
-}
 
 class FakeWebview final : public Counted<StubICoreWebView2_4> {
  public:
