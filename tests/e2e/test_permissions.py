@@ -32,6 +32,16 @@ class Permissions(E2ETestCase):
         self.assertTrue(os.path.isfile(self.mock_capture_exe),
                         f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
 
+    def another_program_in_front(self):
+        """Starts another program's window and makes it the active one; returns it."""
+        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
+                                 env=self.env.desktop.env())
+        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
+        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
+                         what="the other window")
+        self.env.desktop.activate(other_wid)
+        return other_wid
+
     # ---- the prompt ---------------------------------------------------------------------------
     def prompt_shown(self, prog):
         return prompt_bar.shown(self.env.desktop, prog.wid)
@@ -105,12 +115,7 @@ class Permissions(E2ETestCase):
         prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False, hold_home=True,
                                 redirect_home=OUTSIDE_CAMERA)
         self.addCleanup(self.env.site.release_home)
-        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
-                                 env=self.env.desktop.env())
-        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
-        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
-                         what="the other window")
-        self.env.desktop.activate(other_wid)
+        other_wid = self.another_program_in_front()
         self.env.site.release_home()
         self.wait_prompt(prog)
         self.assertEqual(self.env.desktop.xdotool("getactivewindow").strip(), str(other_wid))
@@ -183,12 +188,7 @@ class Permissions(E2ETestCase):
         self.assertEqual(notice["actions"][0], "default")
 
         # Another program's window has the focus when the user clicks the notification.
-        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
-                                 env=self.env.desktop.env())
-        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
-        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
-                         what="the other window")
-        self.env.desktop.activate(other_wid)
+        other_wid = self.another_program_in_front()
         since = self.env.site.mark()
         self.click_notification(notice["id"])
         self.page_notification_event(since, "click")

@@ -18,15 +18,6 @@ constexpr std::string_view CONFIG_UNDER_HOME = ".config";
 constexpr std::string_view DATA_UNDER_HOME = ".local/share";
 constexpr std::string_view CACHE_UNDER_HOME = ".cache";
 
-std::optional<std::string> environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
-
-bool is_absolute(const std::optional<std::string>& path) {
-  return path && !path->empty() && path->front() == '/';
-}
-
 Result<std::string> variable_or_under_home(const std::optional<std::string>& variable,
                                            const std::optional<std::string>& home,
                                            std::string_view under_home) {
@@ -40,6 +31,15 @@ Result<std::string> variable_or_under_home(const std::optional<std::string>& var
 }
 
 }  // namespace
+
+std::optional<std::string> environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+bool is_absolute(const std::optional<std::string>& path) {
+  return path && !path->empty() && path->front() == '/';
+}
 
 std::optional<std::string> home_of_this_user() {
   if (auto home = environment_value("HOME"); is_absolute(home)) {

@@ -20,6 +20,12 @@ struct BaseFolderEnvironment {
 
 [[nodiscard]] BaseFolderEnvironment current_base_folder_environment();
 
+// The variable's value, or nothing when it is unset.
+[[nodiscard]] std::optional<std::string> environment_value(const char* name);
+
+// Whether a folder from the environment counts: the XDG rules ignore relative paths.
+[[nodiscard]] bool is_absolute(const std::optional<std::string>& path);
+
 // HOME when it is an absolute path, else the home the password database gives this user.
 [[nodiscard]] std::optional<std::string> home_of_this_user();
 

@@ -72,10 +72,6 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return path;
 }
 
-bool is_absolute(const std::optional<std::string>& path) {
-  return path && !path->empty() && path->front() == '/';
-}
-
 int milliseconds_until(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
@@ -264,11 +260,6 @@ std::vector<std::string> command_line_arguments() {
   return args;
 }
 
-std::optional<std::string> environment_value(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
-
 }  // namespace
 
 InstanceEnvironment current_instance_environment() {
@@ -287,15 +278,14 @@ Result<std::string> instance_folder_path(std::string_view identifier,
   if (is_absolute(environment.runtime_dir)) {
     return join_path(*environment.runtime_dir, identifier);
   }
-  std::string cache;
-  if (is_absolute(environment.cache_home)) {
-    cache = *environment.cache_home;
-  } else if (is_absolute(environment.home)) {
-    cache = join_path(*environment.home, ".cache");
-  } else {
+  BaseFolderEnvironment folders;
+  folders.home = environment.home;
+  folders.cache_home = environment.cache_home;
+  const auto cache = base_folder(UserFolder::cache, folders);
+  if (!cache) {
     return Error{ErrorKind::not_found, "neither a runtime folder nor a home folder is known"};
   }
-  return join_path(cache, std::string(identifier) + std::string(FALLBACK_FOLDER_SUFFIX));
+  return join_path(cache.value(), std::string(identifier) + std::string(FALLBACK_FOLDER_SUFFIX));
 }
 
 Status ensure_private_folder(const std::string& folder) {
