@@ -117,8 +117,14 @@ class Desktop:
 
     def visible_windows(self, pid) -> list:
         """Mapped top-level windows that say they belong to process `pid` (_NET_WM_PID)."""
-        out = self.xdotool("search", "--all", "--onlyvisible", "--pid", pid, check=False)
-        return [int(w) for w in out.split()]
+        # The search walks every window, as xwd does (see pixels); a window another client
+        # destroys meanwhile fails it with BadWindow. No match is exit status 1 with nothing said.
+        command = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)]
+        for _ in range(WALK_ATTEMPTS):
+            done = subprocess.run(command, env=self.env(), capture_output=True, timeout=20)
+            if done.returncode == 0 or b"BadWindow" not in done.stderr:
+                return [int(w) for w in done.stdout.split()]
+        raise AssertionError(f"{' '.join(command)} kept failing: {done.stderr.decode(errors='replace')}")
 
     def geometry(self, wid):
         """The client area (inside the window manager's frame): x, y, width, height in root pixels."""
@@ -140,7 +146,7 @@ class Desktop:
         command = ["xwd", "-silent", *(["-root"] if window == "-root" else ["-id", str(window)])]
         # xwd walks every window on the screen to sort out visuals; one that a client destroys
         # during the walk fails the whole read with BadWindow naming that window, not ours.
-        for _ in range(XWD_ATTEMPTS - 1):
+        for _ in range(WALK_ATTEMPTS - 1):
             done = subprocess.run(command, env=self.env(), capture_output=True, timeout=20)
             if done.returncode == 0:
                 return _xwd_pixels(done.stdout, points)
@@ -172,7 +178,8 @@ class Desktop:
         self.xdotool("key", "--clearmodifiers", *combos)
 
 
-XWD_ATTEMPTS = 5
+# Tries of a command that walks every window on the screen before a failure counts.
+WALK_ATTEMPTS = 5
 
 
 def _lost_another_window(stderr: bytes, window) -> bool:
