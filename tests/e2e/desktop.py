@@ -117,14 +117,11 @@ class Desktop:
 
     def visible_windows(self, pid) -> list:
         """Mapped top-level windows that say they belong to process `pid` (_NET_WM_PID)."""
-        # The search walks every window, as xwd does (see pixels); a window another client
-        # destroys meanwhile fails it with BadWindow. No match is exit status 1 with nothing said.
-        command = ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)]
-        for _ in range(WALK_ATTEMPTS):
-            done = subprocess.run(command, env=self.env(), capture_output=True, timeout=20)
-            if done.returncode == 0 or b"BadWindow" not in done.stderr:
-                return [int(w) for w in done.stdout.split()]
-        raise AssertionError(f"{' '.join(command)} kept failing: {done.stderr.decode(errors='replace')}")
+        done = self.walk(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid)])
+        # No match is exit status 1 with nothing said.
+        if done.returncode != 0 and done.stderr.strip():
+            raise AssertionError(f"xdotool search failed: {done.stderr.decode(errors='replace')}")
+        return [int(w) for w in done.stdout.split()]
 
     def geometry(self, wid):
         """The client area (inside the window manager's frame): x, y, width, height in root pixels."""
@@ -144,16 +141,20 @@ class Desktop:
     def pixels(self, points, window="-root") -> list:
         """(r, g, b) at each (x, y): absolute for the root window, else relative to `window`."""
         command = ["xwd", "-silent", *(["-root"] if window == "-root" else ["-id", str(window)])]
-        # xwd walks every window on the screen to sort out visuals; one that a client destroys
-        # during the walk fails the whole read with BadWindow naming that window, not ours.
+        done = self.walk(command, window)
+        if done.returncode != 0:
+            raise AssertionError(f"xwd failed: {done.stderr.decode(errors='replace')}")
+        return _xwd_pixels(done.stdout, points)
+
+    def walk(self, command, window="-root") -> subprocess.CompletedProcess:
+        """Runs a command that walks every window on the screen (xwd, to sort out visuals; xdotool's
+        search), again while it fails only because a window other than `window`, which some client
+        destroyed during the walk, went away under it (BadWindow naming that window)."""
         for _ in range(WALK_ATTEMPTS - 1):
             done = subprocess.run(command, env=self.env(), capture_output=True, timeout=20)
-            if done.returncode == 0:
-                return _xwd_pixels(done.stdout, points)
-            if not _lost_another_window(done.stderr, window):
-                break
-        raw = subprocess.run(command, env=self.env(), capture_output=True, check=True, timeout=20).stdout
-        return _xwd_pixels(raw, points)
+            if done.returncode == 0 or not _lost_another_window(done.stderr, window):
+                return done
+        return subprocess.run(command, env=self.env(), capture_output=True, timeout=20)
 
     def screenshot(self, path: Path):
         xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env(), capture_output=True, timeout=20).stdout
@@ -183,7 +184,7 @@ WALK_ATTEMPTS = 5
 
 
 def _lost_another_window(stderr: bytes, window) -> bool:
-    """Whether xwd failed only because some window other than `window` went away under it."""
+    """Whether a walk failed only because some window other than `window` went away under it."""
     text = stderr.decode(errors="replace")
     lost = re.search(r"Resource id in failed request:\s+0x([0-9a-fA-F]+)", text)
     if "BadWindow" not in text or not lost:
