@@ -3,7 +3,10 @@
 #include "gtk_window.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "gtk_download_strip.hpp"
@@ -22,6 +25,8 @@ constexpr const char* kWindowKey = "veskaro-native-window";
 // state change that explains them; geometry is reported once they have had time to arrive.
 constexpr guint kGeometrySettleMs = 200;
 constexpr double kChannelMax = 255.0;
+// Enough for any double in its shortest exact form.
+constexpr std::size_t kCssNumberChars = 32;
 // How long a shown window waits for its first frame before it makes its web view regardless.
 constexpr guint kViewDeadlineMs = 2000;
 
@@ -30,11 +35,19 @@ GdkRGBA to_gdk(Colour colour) {
                  colour.alpha / kChannelMax};
 }
 
+// CSS takes a '.' whatever the user's locale (std::to_string writes "1,000000" in ru_RU, which
+// GTK rejects, leaving the window light until the page paints); to_chars never localises.
+std::string css_number(double value) {
+  std::array<char, kCssNumberChars> text{};
+  const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
+  return {text.data(), written.ptr};
+}
+
 // GTK has no window background colour property; a style rule on this one window sets it.
 void paint_window_background(GtkWindow* window, Colour colour) {
   const auto css = "window { background-color: rgba(" + std::to_string(colour.red) + "," +
                    std::to_string(colour.green) + "," + std::to_string(colour.blue) + "," +
-                   std::to_string(colour.alpha / kChannelMax) + "); }";
+                   css_number(colour.alpha / kChannelMax) + "); }";
   const GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
   gtk_css_provider_load_from_data(provider.get(), css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
