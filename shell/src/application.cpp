@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "commands/command_table.hpp"
 #include "core.hpp"
 
 namespace veskaro::shell {
@@ -45,6 +46,10 @@ Result<std::string> AppHandle::user_folder(UserFolder folder) const {
 
 Status AppHandle::run_on_main_thread(std::function<void()> task) const {
   return core_->on_main_thread(std::move(task));
+}
+
+std::vector<PageCommand> Extension::page_commands() const {
+  return {};
 }
 
 Application::Application(std::unique_ptr<detail::Core> core) : core_(std::move(core)) {}

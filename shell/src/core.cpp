@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
+#include "commands/window_commands.hpp"
 #include "page_channel.hpp"
 #include "veskaro/shell/fatal.hpp"
 
@@ -18,9 +21,12 @@ Core::Core(ShellConfiguration configuration, std::unique_ptr<Backend> backend,
       command_host_(*this, [this](std::string_view label, std::string_view message) {
         return post_page_message(label, message);
       }) {
-  for (const auto& extension : extensions_) {
-    for (auto& command : extension->page_commands()) {
-      page_commands_.emplace(std::move(command.name), std::move(command.run));
+  // Fixed at build time, so a name given twice is the shell's own mistake.
+  const auto window_commands = commands::window_commands();
+  for (const auto group :
+       {default_commands_.commands(), std::span<const PageCommand>(window_commands)}) {
+    if (auto added = page_commands_.add(group); !added) {
+      fail_fast("The shell's page commands: " + added.error().message);
     }
   }
 }
@@ -41,7 +47,7 @@ std::vector<std::string> Core::window_labels() const {
 
 Result<Startup> Core::initialise_extensions() {
   for (const auto& extension : extensions_) {
-    auto started = extension->initialise(AppHandle(this));
+    auto started = initialise_extension(*extension);
     if (!started) {
       return Error{started.error().kind,
                    std::string(extension->name()) + ": " + started.error().message};
@@ -51,6 +57,13 @@ Result<Startup> Core::initialise_extensions() {
     }
   }
   return Startup::proceed;
+}
+
+Result<Startup> Core::initialise_extension(Extension& extension) {
+  if (auto added = page_commands_.add(extension.page_commands()); !added) {
+    return added.error();
+  }
+  return extension.initialise(AppHandle(this));
 }
 
 Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener) {
@@ -189,24 +202,14 @@ void Core::handle_window_destroyed(const std::string& label) {
   }
 }
 
-bool Core::is_known_command(std::string_view command) const {
-  return default_commands_.handles(command) || window_commands_.handles(command) ||
-         page_commands_.contains(command);
-}
-
+// Unknown and ungranted commands get the same refusal, so a page learns nothing of what exists.
 Result<std::string> Core::handle_page_call(const std::string& label, const PageCall& call) {
-  if (!is_known_command(call.command) ||
-      !is_page_call_allowed(config_.permissions, config_.frontend_location, call.command, label,
-                            call.origin)) {
+  const auto* command = page_commands_.find(call.command);
+  if (command == nullptr || !is_page_call_allowed(config_.permissions, config_.frontend_location,
+                                                  call.command, label, call.origin)) {
     return refused_call(call.command);
   }
-  if (default_commands_.handles(call.command)) {
-    return default_commands_.call(label, call.command, call.args_json);
-  }
-  if (window_commands_.handles(call.command)) {
-    return window_commands_.call(label, call.command, call.args_json);
-  }
-  return page_commands_.find(call.command)->second(AppHandle(this), call.args_json);
+  return commands::run_page_command(*command, PageCaller{AppHandle(this), label}, call.args_json);
 }
 
 Status Core::post_page_message(std::string_view label, std::string_view message) {

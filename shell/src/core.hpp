@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "backend.hpp"
-#include "commands/catalogue.hpp"
+#include "commands/command_table.hpp"
 #include "commands/core_command_host.hpp"
-#include "commands/window_commands.hpp"
+#include "commands/default_commands.hpp"
 #include "veskaro/shell/application.hpp"
 
 namespace veskaro::shell::detail {
@@ -25,7 +25,9 @@ class Core {
   [[nodiscard]] NativeWindow* find_window(std::string_view label) noexcept;
   [[nodiscard]] std::vector<std::string> window_labels() const;
 
-  // Initialises the extensions in registration order; the first that ends start-up stops it.
+  // Initialises the extensions in registration order, each once its page commands have joined
+  // the shell's; the first that fails (or brings a command name already taken) or ends
+  // start-up stops it.
   Result<Startup> initialise_extensions();
   // With an opener, the engine loads the new window itself (a page's window.open or link).
   Result<Window> build_window(WindowSettings settings, NativeWindow* opener = nullptr);
@@ -44,7 +46,7 @@ class Core {
   bool handle_close_requested(const std::string& label);
   void handle_window_destroyed(const std::string& label);
   Result<std::string> handle_page_call(const std::string& label, const PageCall& call);
-  [[nodiscard]] bool is_known_command(std::string_view command) const;
+  Result<Startup> initialise_extension(Extension& extension);
   Status post_page_message(std::string_view label, std::string_view message);
 
   ShellConfiguration config_;
@@ -53,12 +55,12 @@ class Core {
   SetupHook setup_;
   RunEventHandler on_event_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
-  std::map<std::string, PageCommandHandler, std::less<>> page_commands_;
   bool ready_ = false;
   // The shell's own page commands; declared after the windows they post to.
   commands::CoreCommandHost command_host_;
   commands::DefaultCommands default_commands_{command_host_};
-  commands::WindowCommands window_commands_{*this};
+  // Every command a page can name, the shell's and the extensions'; after what they use.
+  commands::CommandTable page_commands_;
 };
 
 }  // namespace veskaro::shell::detail

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/arguments.hpp"
+#include "commands/command_table.hpp"
 #include "core.hpp"
 #include "page_channel.hpp"
 
@@ -11,8 +13,8 @@ namespace veskaro::shell {
 
 namespace {
 
-constexpr const char* kOpenUrlCommand = "opener:open_url";
-constexpr const char* kRevealCommand = "opener:reveal_item_in_dir";
+constexpr std::string_view kOpenUrlCommand = "opener:open_url";
+constexpr std::string_view kRevealCommand = "opener:reveal_item_in_dir";
 
 // Ctrl- or Shift-clicks and "_blank" clicks on web, mail and telephone links become requests
 // to open the link outside. It listens late (bubbling, on window), so any earlier listener
@@ -44,17 +46,21 @@ std::string link_script() {
   return script;
 }
 
-// The commands take {"<key>": "<text>"}; anything else is refused before the system sees it.
-Result<std::string> string_argument(std::string_view args, const char* key) {
-  const auto parsed = nlohmann::json::parse(args, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object() || !parsed.contains(key) || !parsed[key].is_string()) {
-    return Error{ErrorKind::invalid_argument, std::string("expected {\"") + key + "\": string}"};
-  }
-  return parsed[key].get<std::string>();
-}
-
-Result<std::string> reply_to(const Status& status) {
-  return status ? Result<std::string>(std::string("null")) : Result<std::string>(status.error());
+// The commands take {"<member>": "<text>"} and nothing else; they answer null once the
+// system has taken the request.
+template <class Act>
+PageCommandHandler on_sole_text(std::string_view member, Act act) {
+  return [member, act](const PageCaller& caller,
+                       const commands::Arguments& args) -> Result<nlohmann::json> {
+    auto text = commands::sole_text(args, member);
+    if (!text) {
+      return text.error();
+    }
+    if (auto done = act(caller.app, *text); !done) {
+      return done.error();
+    }
+    return nlohmann::json(nullptr);
+  };
 }
 
 }  // namespace
@@ -86,16 +92,8 @@ std::vector<InitializationScript> UrlOpener::page_scripts() const {
 
 std::vector<PageCommand> UrlOpener::page_commands() const {
   return {
-      {kOpenUrlCommand,
-       [](AppHandle app, std::string_view args) -> Result<std::string> {
-         auto address = string_argument(args, "url");
-         return address ? reply_to(open_url(app, *address)) : Result<std::string>(address.error());
-       }},
-      {kRevealCommand,
-       [](AppHandle app, std::string_view args) -> Result<std::string> {
-         auto path = string_argument(args, "path");
-         return path ? reply_to(reveal_item_in_dir(app, *path)) : Result<std::string>(path.error());
-       }},
+      {kOpenUrlCommand, on_sole_text("url", open_url)},
+      {kRevealCommand, on_sole_text("path", reveal_item_in_dir)},
   };
 }
 

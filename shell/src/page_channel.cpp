@@ -45,7 +45,7 @@ Result<PageCall> make_page_call(std::string origin, std::string command, std::st
       command.find('\0') != std::string::npos) {
     return Error{ErrorKind::invalid_argument, "malformed command name"};
   }
-  if (args_json.size() > MAX_ARGUMENT_BYTES) {
+  if (args_json.size() > commands::MAX_ARGUMENTS_BYTES) {
     return Error{ErrorKind::invalid_argument, "the arguments are too large"};
   }
   return PageCall{.origin = std::move(origin),

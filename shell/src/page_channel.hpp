@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "commands/argument_limits.hpp"
 #include "veskaro/shell/page_commands.hpp"
 #include "veskaro/shell/result.hpp"
 
@@ -17,9 +18,9 @@ inline constexpr std::string_view INVOKE_KIND = "veskaro-invoke";
 inline constexpr std::string_view REPLY_KIND = "veskaro-reply";
 inline constexpr std::string_view EVENT_KIND = "veskaro-event";
 
-// A command name is short; arguments are bounded so one call cannot hold the process hostage.
+// A command name is short; arguments are bounded (commands::MAX_ARGUMENTS_BYTES) so one call
+// cannot hold the process hostage.
 inline constexpr std::size_t MAX_COMMAND_NAME_BYTES = 256;
-inline constexpr std::size_t MAX_ARGUMENT_BYTES = std::size_t{1} << 20;
 
 // The channel script for an engine. `native_post` is a JavaScript function expression, evaluated
 // once at document start, that takes the call object and returns a promise of the reply value.

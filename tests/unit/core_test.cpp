@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "commands/arguments.hpp"
+#include "commands/command_table.hpp"
 #include "fake_backend.hpp"
 #include "veskaro/shell/window_builder.hpp"
 
@@ -23,7 +27,10 @@ const url::Url& site() {
 class LoggingExtension final : public Extension {
  public:
   LoggingExtension(std::string name, std::vector<std::string>& log, Result<Startup> outcome)
-      : name_(std::move(name)), log_(log), outcome_(std::move(outcome)) {}
+      : command_name(name + ":echo"),
+        name_(std::move(name)),
+        log_(log),
+        outcome_(std::move(outcome)) {}
   [[nodiscard]] std::string_view name() const override { return name_; }
   Result<Startup> initialise(AppHandle) override {
     log_.push_back(name_ + ":init");
@@ -40,11 +47,17 @@ class LoggingExtension final : public Extension {
     }
   }
   void on_exit(AppHandle) override { log_.push_back(name_ + ":exit"); }
+  // "<name>:echo" answers its one member "a" as it came; the name can be set to clash.
   [[nodiscard]] std::vector<PageCommand> page_commands() const override {
-    return {{"test:echo", [](AppHandle, std::string_view args) -> Result<std::string> {
-               return std::string(args);
+    return {{command_name,
+             [](const PageCaller&, const commands::Arguments& args) -> Result<nlohmann::json> {
+               if (auto only = args.allow_only({"a"}); !only) {
+                 return only.error();
+               }
+               return args.optional_value("a");
              }}};
   }
+  std::string command_name;
 
  private:
   std::string name_;
@@ -98,6 +111,20 @@ TEST(Core, AFailingExtensionStopsStartUpWithItsNameAndKind) {
   EXPECT_EQ(started.error().kind, ErrorKind::platform);
   EXPECT_EQ(started.error().message, "ext2: no lock");
   EXPECT_EQ(log, (std::vector<std::string>{"ext1:init", "ext2:init"}));
+}
+
+TEST(Core, AnExtensionBringingACommandNameAlreadyTakenStopsStartUp) {
+  for (const char* taken : {"window:title", "ext1:echo"}) {
+    std::vector<std::string> log;
+    auto list = extensions(log, {Startup::proceed, Startup::proceed});
+    static_cast<LoggingExtension&>(*list[1]).command_name = taken;
+    FakeShell shell({}, std::move(list));
+    const auto started = shell.core->initialise_extensions();
+    ASSERT_FALSE(started) << taken;
+    EXPECT_EQ(started.error().message,
+              std::string("ext2: page command '") + taken + "' is defined twice");
+    EXPECT_EQ(log, std::vector<std::string>{"ext1:init"}) << "ext2 never starts";
+  }
 }
 
 TEST(Core, BuildsWindowsOnceEachLabelAndTellsExtensionsBeforeShowing) {
@@ -207,18 +234,24 @@ TEST(Core, TheLastWindowClosingEndsTheLoopAndTellsExtensions) {
 TEST(Core, RoutesPageCallsThroughThePermissionSet) {
   ShellConfiguration configuration;
   configuration.frontend_location = site();
-  configuration.permissions = {PermissionSet{.windows = {"main"}, .commands = {"test:echo"}}};
+  configuration.permissions = {PermissionSet{.windows = {"main"}, .commands = {"ext1:echo"}}};
   std::vector<std::string> log;
   FakeShell shell(configuration, extensions(log, {Startup::proceed}));
+  ASSERT_TRUE(shell.core->initialise_extensions());
   for (const char* label : {"main", "other"}) {
     ASSERT_TRUE(WindowBuilder(shell.app(), label, site()).build());
   }
   auto* main = shell.backend->window("main");
   auto* other = shell.backend->window("other");
 
-  const auto granted = main->page_calls("https://veskaro.ru", "test:echo", R"({"a":1})");
+  const auto granted = main->page_calls("https://veskaro.ru", "ext1:echo", R"({"a":[1,"x"]})");
   ASSERT_TRUE(granted);
-  EXPECT_EQ(*granted, R"({"a":1})");
+  EXPECT_EQ(*granted, R"([1,"x"])");
+  // An extension's command decodes its arguments as strictly as the shell's own.
+  const auto extra = main->page_calls("https://veskaro.ru", "ext1:echo", R"({"a":1,"b":2})");
+  ASSERT_FALSE(extra);
+  EXPECT_EQ(extra.error().kind, ErrorKind::invalid_argument);
+  EXPECT_EQ(extra.error().message, "argument 'b': not taken by this command");
 
   const struct {
     const char* name;
@@ -226,11 +259,11 @@ TEST(Core, RoutesPageCallsThroughThePermissionSet) {
     const char* origin;
     const char* command;
   } refused[] = {
-      {"unknown command", main, "https://veskaro.ru", "test:nothing"},
+      {"unknown command", main, "https://veskaro.ru", "ext1:nothing"},
       {"known but not granted", main, "https://veskaro.ru", "opener:open_url"},
-      {"outside origin", main, "https://outside.example", "test:echo"},
-      {"opaque origin", main, "null", "test:echo"},
-      {"other window", other, "https://veskaro.ru", "test:echo"},
+      {"outside origin", main, "https://outside.example", "ext1:echo"},
+      {"opaque origin", main, "null", "ext1:echo"},
+      {"other window", other, "https://veskaro.ru", "ext1:echo"},
   };
   for (const auto& c : refused) {
     const auto result = c.window->page_calls(c.origin, c.command);

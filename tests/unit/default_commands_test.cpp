@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "commands/catalogue.hpp"
-#include "config/page_permission_set.hpp"
+#include "commands/arguments.hpp"
+#include "commands/command_table.hpp"
+#include "commands/default_commands.hpp"
 #include "config/shell_configuration.hpp"
 
 namespace {
@@ -49,6 +49,28 @@ class RecordingHost final : public c::CommandHost {
   veskaro::shell::ShellConfiguration configuration_;
 };
 
+// The default commands in a table of their own, called the way the core calls them: found by
+// name, their argument text decoded strictly.
+class Commands {
+ public:
+  explicit Commands(c::CommandHost& host) : defaults(host) {
+    EXPECT_TRUE(table_.add(defaults.commands()).ok());
+  }
+  Result<std::string> call(std::string_view label, std::string_view command,
+                           std::string_view args) const {
+    const auto* handler = table_.find(command);
+    if (handler == nullptr) {
+      return veskaro::shell::Error{ErrorKind::not_found, "no such command"};
+    }
+    return c::run_page_command(*handler, {veskaro::shell::AppHandle(nullptr), label}, args);
+  }
+
+  c::DefaultCommands defaults;
+
+ private:
+  c::CommandTable table_;
+};
+
 nlohmann::json reply(const Result<std::string>& result) {
   EXPECT_TRUE(result.ok()) << result.error().message;
   return result.ok() ? nlohmann::json::parse(*result) : nlohmann::json();
@@ -56,7 +78,7 @@ nlohmann::json reply(const Result<std::string>& result) {
 
 TEST(DefaultCommands, ApplicationInformation) {
   RecordingHost host;
-  c::DefaultCommands commands(host);
+  Commands commands(host);
   const std::pair<const char*, nlohmann::json> cases[] = {
       {"app:name", "Veskaro"},
       {"app:version", "1.0.3"},
@@ -77,7 +99,7 @@ TEST(DefaultCommands, ApplicationInformation) {
 TEST(DefaultCommands, BundleTypeAnswersHowThisCopyWasPackaged) {
   RecordingHost packaged;
   packaged.configuration_mut().package.bundle_type = "deb";
-  c::DefaultCommands commands(packaged);
+  Commands commands(packaged);
   EXPECT_EQ(reply(commands.call("main", "app:bundle_type", "")), "deb");
 }
 
@@ -86,7 +108,7 @@ TEST(DefaultCommands, PathsUseTheNativeRulesAndTheWorkingFolder) {
   GTEST_SKIP() << "the expected texts are POSIX paths";
 #endif
   RecordingHost host;
-  c::DefaultCommands commands(host);
+  Commands commands(host);
   EXPECT_EQ(reply(commands.call("main", "path:join", R"({"paths":["a","b","../c"]})")), "a/c");
   EXPECT_EQ(reply(commands.call("main", "path:resolve", R"({"paths":["x"]})")), "/work/x");
   EXPECT_EQ(reply(commands.call("main", "path:basename", R"({"path":"/a/b.txt"})")), "b.txt");
@@ -103,7 +125,7 @@ TEST(DefaultCommands, PathsUseTheNativeRulesAndTheWorkingFolder) {
 
 TEST(DefaultCommands, EventsReachEveryListeningWindowOnce) {
   RecordingHost host;
-  c::DefaultCommands commands(host);
+  Commands commands(host);
   const auto first = reply(commands.call("main", "event:listen", R"({"event":"cart/changed"})"));
   (void)reply(commands.call("main", "event:listen", R"({"event":"cart/changed"})"));
   (void)reply(commands.call("side", "event:listen", R"({"event":"cart/changed"})"));
@@ -129,7 +151,7 @@ TEST(DefaultCommands, EventsReachEveryListeningWindowOnce) {
   EXPECT_TRUE(commands.call("main", "event:unlisten", id).ok());
   EXPECT_EQ(commands.call("main", "event:unlisten", id).error().kind, ErrorKind::not_found);
 
-  commands.forget_page("side");
+  commands.defaults.forget_page("side");
   host.sent.clear();
   (void)reply(commands.call("main", "event:emit", R"({"event":"cart/changed"})"));
   ASSERT_EQ(host.sent.size(), 1U);  // main's second listener; side is gone
@@ -138,7 +160,7 @@ TEST(DefaultCommands, EventsReachEveryListeningWindowOnce) {
 
 TEST(DefaultCommands, ApplicationEventsComeOnlyFromTheNativeSide) {
   RecordingHost host;
-  c::DefaultCommands commands(host);
+  Commands commands(host);
   (void)reply(commands.call("main", "app:listen", R"({"event":"app:theme-changed"})"));
   for (const char* command : {"event:emit", "event:listen"}) {
     const auto spoof = commands.call("main", command, R"({"event":"app:theme-changed"})");
@@ -147,33 +169,33 @@ TEST(DefaultCommands, ApplicationEventsComeOnlyFromTheNativeSide) {
   }
   EXPECT_FALSE(commands.call("main", "app:listen", R"({"event":"cart/changed"})").ok());
   EXPECT_TRUE(host.sent.empty());
-  commands.emit_application_event(c::THEME_CHANGED_EVENT, "dark");
+  commands.defaults.emit_application_event(c::THEME_CHANGED_EVENT, "dark");
   ASSERT_EQ(host.sent.size(), 1U);
   EXPECT_EQ(nlohmann::json::parse(host.sent[0].second)["payload"], "dark");
 }
 
 TEST(DefaultCommands, ResourcesCloseOnlyTheCallersOwnHandles) {
   RecordingHost host;
-  c::DefaultCommands commands(host);
-  const auto handle = commands.resources().add("main", 42);
+  Commands commands(host);
+  const auto handle = commands.defaults.resources().add("main", 42);
   const auto args = nlohmann::json{{"handle", handle}}.dump();
   EXPECT_EQ(commands.call("side", "resources:close", args).error().kind, ErrorKind::not_found);
   EXPECT_TRUE(commands.call("main", "resources:close", args).ok());
   EXPECT_EQ(commands.call("main", "resources:close", args).error().kind, ErrorKind::not_found);
-  EXPECT_EQ(commands.resources().size(), 0U);
+  EXPECT_EQ(commands.defaults.resources().size(), 0U);
 
   // A page that goes away leaves nothing behind.
-  (void)commands.resources().add("main", 1);
-  (void)commands.resources().add("side", 2);
-  commands.forget_page("main");
-  EXPECT_EQ(commands.resources().size(), 1U);
+  (void)commands.defaults.resources().add("main", 1);
+  (void)commands.defaults.resources().add("side", 2);
+  commands.defaults.forget_page("main");
+  EXPECT_EQ(commands.defaults.resources().size(), 1U);
 }
 
 // Whatever a page sends to any command handled here, the answer is a value: a result or an
 // invalid_argument / not_found error, never a crash.
 TEST(DefaultCommands, BadInputIsRefusedCleanly) {
   RecordingHost host;
-  c::DefaultCommands commands(host);
+  Commands commands(host);
   const std::string deep = "{\"paths\":" + std::string(100000, '[') + "}";
   const std::string huge = "{\"path\":\"" + std::string(c::MAX_ARGUMENTS_BYTES, 'a') + "\"}";
   const std::string bad_inputs[] = {
@@ -198,31 +220,46 @@ TEST(DefaultCommands, BadInputIsRefusedCleanly) {
       huge,
       "{\"path\":\"" + std::string(c::MAX_TEXT_BYTES + 1, 'a') + "\"}",
   };
-  for (const auto& entry : c::command_catalogue()) {
-    if (!commands.handles(entry.name)) {
-      continue;
-    }
+  for (const auto& command : commands.defaults.commands()) {
     for (const auto& input : bad_inputs) {
-      const auto result = commands.call("main", entry.name, input);
+      const auto result = commands.call("main", command.name, input);
       if (!result.ok()) {
         EXPECT_TRUE(result.error().kind == ErrorKind::invalid_argument ||
                     result.error().kind == ErrorKind::not_found)
-            << entry.name << " " << input.substr(0, 40);
+            << command.name << " " << input.substr(0, 40);
       }
     }
   }
 }
 
-TEST(CommandCatalogue, HoldsEveryGrantedCommandAndNoImagesMenusOrTrays) {
-  for (const auto name : veskaro::PAGE_PERMISSION_SET_COMMANDS) {
-    EXPECT_TRUE(c::is_catalogued(name)) << name;
+TEST(CommandTable, GivesEachNameOneHandler) {
+  const auto answering = [](int n) {
+    return
+        [n](const veskaro::shell::PageCaller& /*caller*/,
+            const c::Arguments& /*args*/) -> Result<nlohmann::json> { return nlohmann::json(n); };
+  };
+  c::CommandTable table;
+  const std::vector<veskaro::shell::PageCommand> first = {{"a:one", answering(1)},
+                                                          {"a:two", answering(2)}};
+  ASSERT_TRUE(table.add(first).ok());
+  const struct {
+    const char* name;
+    std::vector<veskaro::shell::PageCommand> group;
+  } refused[] = {
+      {"a name already in the table", {{"b:new", answering(3)}, {"a:one", answering(4)}}},
+      {"a name twice in one group", {{"b:new", answering(3)}, {"b:new", answering(4)}}},
+  };
+  for (const auto& r : refused) {
+    const auto added = table.add(r.group);
+    ASSERT_FALSE(added.ok()) << r.name;
+    EXPECT_NE(added.error().message.find("is defined twice"), std::string::npos) << r.name;
+    EXPECT_EQ(table.find("b:new"), nullptr) << r.name << ": nothing of the group is added";
   }
-  for (const char* name : {"image:new", "menu:new", "tray:new", "window:titl", ""}) {
-    EXPECT_FALSE(c::is_catalogued(name)) << name;
-  }
-  std::map<std::string_view, int> seen;
-  for (const auto& entry : c::command_catalogue()) {
-    EXPECT_EQ(++seen[entry.name], 1) << entry.name;
+  ASSERT_NE(table.find("a:one"), nullptr);
+  const auto* kept = table.find("a:one");
+  EXPECT_EQ(*c::run_page_command(*kept, {veskaro::shell::AppHandle(nullptr), "main"}, ""), "1");
+  for (const char* unknown : {"a:on", "A:ONE", "a:one ", ""}) {
+    EXPECT_EQ(table.find(unknown), nullptr) << unknown;
   }
 }
 

@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "commands/catalogue.hpp"
+#include "commands/argument_limits.hpp"
 #include "config/page_permission_set.hpp"
 #include "config/shell_configuration.hpp"
+#include "fake_backend.hpp"
+#include "veskaro/shell/opener.hpp"
 #include "veskaro/shell/page_commands.hpp"
+#include "veskaro/shell/window_builder.hpp"
 
 namespace {
 
+using veskaro::shell::ErrorKind;
 using veskaro::shell::is_page_call_allowed;
 using veskaro::shell::PermissionSet;
 
@@ -56,25 +61,21 @@ TEST(PagePermissionSet, IsTheConfigurationsOnlySetForTheMainWindow) {
   EXPECT_EQ(set.windows, std::vector<std::string>{"main"});
   EXPECT_EQ(set.commands, veskaro::PAGE_PERMISSION_SET().commands);
   // One grant per command.
-  EXPECT_EQ(std::set<std::string>(set.commands.begin(), set.commands.end()).size(), 53U);
+  EXPECT_EQ(std::set<std::string>(set.commands.begin(), set.commands.end()).size(),
+            set.commands.size());
 }
 
-TEST(PagePermissionSet, GrantsReadingAndEventsButNothingThatActs) {
-  namespace c = veskaro::shell::commands;
-  using G = c::CommandGroup;
-  std::map<G, int> granted;
-  for (const auto& entry : c::command_catalogue()) {
-    const auto& commands = veskaro::PAGE_PERMISSION_SET().commands;
-    if (std::ranges::find(commands, entry.name) != commands.end()) {
-      ++granted[entry.group];
-    }
+// A granted command that the shell does not answer would be refused like an unknown one; every
+// grant must reach a handler, whatever it then makes of the arguments.
+TEST(PagePermissionSet, EveryGrantedCommandIsAnswered) {
+  veskaro::fakes::FakeShell shell(veskaro::make_shell_configuration().value());
+  ASSERT_TRUE(veskaro::shell::WindowBuilder(shell.app(), "main", *url::parse("https://veskaro.ru/"))
+                  .build());
+  for (const auto& command : veskaro::PAGE_PERMISSION_SET().commands) {
+    const auto result = shell.backend->window("main")->page_calls("https://veskaro.ru", command);
+    EXPECT_TRUE(result.ok() || result.error().kind != ErrorKind::not_allowed)
+        << command << ": " << result.error().message;
   }
-  EXPECT_EQ(granted, (std::map<G, int>{{G::application, 8},
-                                       {G::events, 4},
-                                       {G::paths, 8},
-                                       {G::resources, 1},
-                                       {G::webviews, 4},
-                                       {G::windows, 28}}));
 }
 
 // The decision for the shipped set, over every combination: the command must be granted, the
@@ -133,6 +134,59 @@ TEST(PagePermissionSet, DecisionTable) {
       }
     }
   }
+}
+
+// The opener's commands, granted here to the site's own pages, decode their arguments as
+// strictly as the shell's own commands.
+TEST(OpenerCommands, TakeTheirOneTextMemberAndNothingElse) {
+  namespace shell = veskaro::shell;
+  shell::ShellConfiguration configuration;
+  configuration.frontend_location = *url::parse("https://veskaro.ru/");
+  configuration.permissions = {PermissionSet{
+      .windows = {"main"}, .commands = {"opener:open_url", "opener:reveal_item_in_dir"}}};
+  std::vector<std::unique_ptr<shell::Extension>> extensions;
+  extensions.push_back(std::make_unique<shell::UrlOpener>());
+  veskaro::fakes::FakeShell fake(configuration, std::move(extensions));
+  ASSERT_TRUE(fake.core->initialise_extensions());
+  ASSERT_TRUE(shell::WindowBuilder(fake.app(), "main", configuration.frontend_location).build());
+  auto* main = fake.backend->window("main");
+  const auto call = [&](const char* command, const std::string& args) {
+    return main->page_calls("https://veskaro.ru", command, args);
+  };
+
+  EXPECT_EQ(*call("opener:open_url", R"({"url":"https://outside.example/a"})"), "null");
+  EXPECT_EQ(*call("opener:reveal_item_in_dir", R"({"path":"/home/u/a.txt"})"), "null");
+  EXPECT_EQ(fake.backend->opened_urls, std::vector<std::string>{"https://outside.example/a"});
+  EXPECT_EQ(fake.backend->revealed_paths, std::vector<std::string>{"/home/u/a.txt"});
+
+  constexpr auto DEPTH = veskaro::shell::commands::MAX_ARGUMENTS_DEPTH;
+  const std::string deep =
+      R"({"url":"x","more":)" + std::string(DEPTH, '[') + std::string(DEPTH, ']') + "}";
+  const struct {
+    const char* command;
+    std::string args;
+    const char* message;
+  } refused[] = {
+      {"opener:open_url", R"({"url":"https://outside.example/","target":"_self"})",
+       "argument 'target': not taken by this command"},
+      {"opener:open_url", R"({"url":1})", "argument 'url': expected a string, got number"},
+      {"opener:open_url", "null", "argument 'url': missing"},
+      {"opener:open_url", R"(["https://outside.example/"])",
+       "arguments: expected an object with named members, got array"},
+      {"opener:open_url", deep, "arguments: nested deeper than 32 levels"},
+      {"opener:reveal_item_in_dir", R"({"url":"/etc"})",
+       "argument 'url': not taken by this command"},
+      {"opener:reveal_item_in_dir", R"({"path":"/etc","path2":"/"})",
+       "argument 'path2': not taken by this command"},
+  };
+  for (const auto& r : refused) {
+    const auto result = call(r.command, r.args);
+    ASSERT_FALSE(result.ok()) << r.command << " " << r.args;
+    EXPECT_EQ(result.error().kind, ErrorKind::invalid_argument) << r.command << " " << r.args;
+    EXPECT_EQ(result.error().message, r.message) << r.command << " " << r.args;
+  }
+  EXPECT_EQ(fake.backend->opened_urls.size(), 1U) << "nothing refused reaches the system";
+  EXPECT_EQ(fake.backend->revealed_paths.size(), 1U);
 }
 
 }  // namespace

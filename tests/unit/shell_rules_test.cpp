@@ -29,8 +29,8 @@ TEST(PageCall, RefusesMalformedNamesAndOversizedArgumentsInsteadOfCuttingThem) {
       {"empty name", "", 4, false},
       {"name at the bound", std::string(detail::MAX_COMMAND_NAME_BYTES, 'a'), 4, true},
       {"name over the bound", std::string(detail::MAX_COMMAND_NAME_BYTES + 1, 'a'), 4, false},
-      {"arguments at the bound", "path:join", detail::MAX_ARGUMENT_BYTES, true},
-      {"arguments over the bound", "path:join", detail::MAX_ARGUMENT_BYTES + 1, false},
+      {"arguments at the bound", "path:join", commands::MAX_ARGUMENTS_BYTES, true},
+      {"arguments over the bound", "path:join", commands::MAX_ARGUMENTS_BYTES + 1, false},
   };
   for (const auto& c : cases) {
     const auto call =

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/catalogue.hpp"
+#include "commands/argument_limits.hpp"
 #include "commands/window_commands.hpp"
 #include "config/identity.hpp"
 #include "config/shell_configuration.hpp"
@@ -277,17 +277,13 @@ TEST_F(WindowCommands, NoInputCrashesAnyCommand) {
       R"({"x":-2147483649,"y":0})",
       "{\"label\":\"a\\u0000b\"}",
   };
-  for (const auto& entry : c::command_catalogue()) {
-    if (entry.group != c::CommandGroup::windows && entry.group != c::CommandGroup::webviews) {
-      continue;
-    }
+  for (const auto& command : c::window_commands()) {
     for (const auto& input : inputs) {
-      const auto result = call(std::string(entry.name), input);
+      const auto result = call(std::string(command.name), input);
       if (!result.ok()) {
         EXPECT_TRUE(result.error().kind == ErrorKind::invalid_argument ||
-                    result.error().kind == ErrorKind::not_found ||
-                    result.error().kind == ErrorKind::not_allowed)
-            << entry.name << " " << input;
+                    result.error().kind == ErrorKind::not_found)
+            << command.name << " " << input;
       }
     }
   }

@@ -76,6 +76,13 @@ Error argument_error(std::string_view name, std::string_view problem) {
   return Error{ErrorKind::invalid_argument, std::move(message)};
 }
 
+Result<std::string> sole_text(const Arguments& args, std::string_view name, std::size_t max_bytes) {
+  if (auto only = args.allow_only({name}); !only) {
+    return only.error();
+  }
+  return args.required_text(name, max_bytes);
+}
+
 Result<Arguments> Arguments::parse(std::string_view text) {
   if (text.size() > MAX_ARGUMENTS_BYTES) {
     return arguments_error("longer than " + std::to_string(MAX_ARGUMENTS_BYTES) + " bytes");

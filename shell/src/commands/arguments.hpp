@@ -14,20 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/argument_limits.hpp"
 #include "veskaro/shell/result.hpp"
 
 namespace veskaro::shell::commands {
-
-// The whole argument text; large enough for any event payload a page should send.
-inline constexpr std::size_t MAX_ARGUMENTS_BYTES = std::size_t{1} << 20;
-// Objects and arrays nested deeper than this are refused before anything is built.
-inline constexpr std::size_t MAX_ARGUMENTS_DEPTH = 32;
-// One text member (a path, a label, a name). Windows' longest path is 32,767 characters.
-inline constexpr std::size_t MAX_TEXT_BYTES = 32767;
-// One list member (the parts of a path to join).
-inline constexpr std::size_t MAX_LIST_ITEMS = 256;
-// Integers a page can send exactly: JavaScript numbers are doubles.
-inline constexpr std::int64_t MAX_SAFE_INTEGER = (std::int64_t{1} << 53) - 1;
 
 class Arguments {
  public:
@@ -59,19 +49,8 @@ class Arguments {
 // An invalid_argument error about one member: "argument 'path': <problem>".
 [[nodiscard]] Error argument_error(std::string_view name, std::string_view problem);
 
-// Decodes a call's argument text, runs the command on it and renders the reply as JSON text;
-// invalid UTF-8 in a reply is replaced rather than failing the call.
-template <class Run>
-Result<std::string> reply_to_call(std::string_view args_json, Run&& run) {
-  auto args = Arguments::parse(args_json);
-  if (!args) {
-    return args.error();
-  }
-  auto reply = std::forward<Run>(run)(*args);
-  if (!reply) {
-    return reply.error();
-  }
-  return reply->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
+// The text member of a command that takes that one member and nothing else.
+[[nodiscard]] Result<std::string> sole_text(const Arguments& args, std::string_view name,
+                                            std::size_t max_bytes = MAX_TEXT_BYTES);
 
 }  // namespace veskaro::shell::commands

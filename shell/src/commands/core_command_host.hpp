@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/catalogue.hpp"
+#include "commands/default_commands.hpp"
 
 namespace veskaro::shell::detail {
 class Core;

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
+#include "page_channel.hpp"
+
 namespace veskaro::shell::commands {
 
 namespace {
@@ -32,7 +36,7 @@ bool is_application_event(std::string_view name) {
 
 std::string event_message(std::string_view event, const nlohmann::json& payload) {
   const nlohmann::json message = {
-      {"kind", EVENT_MESSAGE_KIND}, {"event", event}, {"payload", payload}};
+      {"kind", detail::EVENT_KIND}, {"event", event}, {"payload", payload}};
   // Payloads come from parsed JSON or native code; replace keeps a stray byte from throwing.
   return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "veskaro/shell/result.hpp"
 
@@ -21,15 +21,13 @@ inline constexpr std::size_t MAX_EVENT_NAME_BYTES = 128;
 inline constexpr std::string_view APPLICATION_EVENT_PREFIX = "app:";
 // Listeners one window may hold at once; a page that leaks them hits this, not the memory.
 inline constexpr std::size_t MAX_LISTENERS_PER_WINDOW = 1024;
-// The "kind" of the message a listening page receives.
-inline constexpr std::string_view EVENT_MESSAGE_KIND = "veskaro-event";
 
 [[nodiscard]] Status check_event_name(std::string_view name);
 [[nodiscard]] bool is_application_event(std::string_view name);
 
 using ListenerId = std::uint64_t;
 
-// One message for one window: JSON text {kind: "veskaro-event", event, payload}.
+// One message for one window: JSON text {kind: EVENT_KIND, event, payload} (page_channel.hpp).
 struct EventDelivery {
   std::string label;
   std::string message;

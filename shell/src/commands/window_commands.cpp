@@ -1,13 +1,16 @@
 #include "commands/window_commands.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
-#include <utility>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "backend.hpp"
-#include "commands/catalogue.hpp"
+#include "commands/arguments.hpp"
 #include "core.hpp"
 
 namespace veskaro::shell::commands {
@@ -58,40 +61,6 @@ const Monitor* monitor_containing(std::span<const Monitor> monitors, std::int64_
 Json theme_json(Theme theme) {
   return theme == Theme::dark ? "dark" : "light";
 }
-
-// The reads that need nothing but the addressed window. The web view fills its window's client
-// area, so its place within the window is the origin and its size the window's inner size.
-using WindowRead = Json (*)(const NativeWindow&);
-
-constexpr auto WINDOW_READS = std::to_array<std::pair<std::string_view, WindowRead>>({
-    {"window:title", [](const NativeWindow& w) -> Json { return w.title(); }},
-    {"window:theme", [](const NativeWindow& w) -> Json { return theme_json(w.theme()); }},
-    {"window:scale_factor", [](const NativeWindow& w) -> Json { return w.scale_factor(); }},
-    {"window:inner_position",
-     [](const NativeWindow& w) -> Json { return position_json(w.inner_position()); }},
-    {"window:outer_position",
-     [](const NativeWindow& w) -> Json { return position_json(w.outer_position()); }},
-    {"window:inner_size", [](const NativeWindow& w) -> Json { return size_json(w.inner_size()); }},
-    {"window:outer_size", [](const NativeWindow& w) -> Json { return size_json(w.outer_size()); }},
-    // Platform identifiers of mobile systems; a desktop window has neither.
-    {"window:activity_name", [](const NativeWindow& /*w*/) -> Json { return nullptr; }},
-    {"window:scene_identifier", [](const NativeWindow& /*w*/) -> Json { return nullptr; }},
-    {"window:is_focused", [](const NativeWindow& w) -> Json { return w.is_focused(); }},
-    {"window:is_visible", [](const NativeWindow& w) -> Json { return w.is_visible(); }},
-    {"window:is_enabled", [](const NativeWindow& w) -> Json { return w.is_enabled(); }},
-    {"window:is_maximized", [](const NativeWindow& w) -> Json { return w.is_maximized(); }},
-    {"window:is_minimized", [](const NativeWindow& w) -> Json { return w.is_minimized(); }},
-    {"window:is_fullscreen", [](const NativeWindow& w) -> Json { return w.is_fullscreen(); }},
-    {"window:is_decorated", [](const NativeWindow& w) -> Json { return w.is_decorated(); }},
-    {"window:is_resizable", [](const NativeWindow& w) -> Json { return w.is_resizable(); }},
-    {"window:is_closable", [](const NativeWindow& w) -> Json { return w.is_closable(); }},
-    {"window:is_maximizable", [](const NativeWindow& w) -> Json { return w.is_maximizable(); }},
-    {"window:is_minimizable", [](const NativeWindow& w) -> Json { return w.is_minimizable(); }},
-    {"window:is_always_on_top", [](const NativeWindow& w) -> Json { return w.is_always_on_top(); }},
-    {"webview:position",
-     [](const NativeWindow& /*w*/) -> Json { return position_json(PhysicalPosition{}); }},
-    {"webview:size", [](const NativeWindow& w) -> Json { return size_json(w.inner_size()); }},
-});
 
 Result<PhysicalPosition> point_argument(const Arguments& args) {
   constexpr std::int64_t MIN = std::numeric_limits<std::int32_t>::min();
@@ -151,55 +120,13 @@ Json monitor_json(const Monitor* monitor) {
               {"scale_factor", monitor->scale_factor}};
 }
 
-WindowCommands::WindowCommands(detail::Core& core) : core_(core) {
-  // Named members, not a structured binding: clang 14 cannot capture those.
-  for (const auto& entry : WINDOW_READS) {
-    const auto read = entry.second;
-    handlers_.emplace(entry.first,
-                      [this, read](std::string_view caller, const Arguments& args) -> Result<Json> {
-                        auto window = addressed_window(caller, args);
-                        if (!window) {
-                          return window.error();
-                        }
-                        return read(**window);
-                      });
-  }
-  const auto bind = [this](auto member) {
-    return [this, member](std::string_view caller, const Arguments& args) {
-      return (this->*member)(caller, args);
-    };
-  };
-  const auto list = [this](std::string_view /*caller*/, const Arguments& args) {
-    return labels(args);
-  };
-  handlers_.emplace("window:list", list);
-  handlers_.emplace("webview:list", list);
-  handlers_.emplace("window:current_monitor", bind(&WindowCommands::current_monitor));
-  handlers_.emplace("window:primary_monitor", bind(&WindowCommands::primary_monitor));
-  handlers_.emplace("window:available_monitors", bind(&WindowCommands::available_monitors));
-  handlers_.emplace("window:monitor_from_point", bind(&WindowCommands::monitor_from_point));
-  handlers_.emplace("window:cursor_position", bind(&WindowCommands::cursor_position));
-  handlers_.emplace("window:internal_toggle_maximize", bind(&WindowCommands::toggle_maximize));
-  handlers_.emplace("webview:toggle_devtools", bind(&WindowCommands::toggle_devtools));
-}
+namespace {
 
-bool WindowCommands::handles(std::string_view command) const {
-  return handlers_.contains(command);
-}
-
-Result<std::string> WindowCommands::call(std::string_view caller_label, std::string_view command,
-                                         std::string_view args_json) {
-  const auto handler = handlers_.find(command);
-  if (handler == handlers_.end()) {
-    return Error{ErrorKind::not_found, "no such command"};
-  }
-  return reply_to_call(args_json,
-                       [&](const Arguments& args) { return handler->second(caller_label, args); });
-}
-
-Result<NativeWindow*> WindowCommands::addressed_window(
-    std::string_view caller, const Arguments& args,
-    std::initializer_list<std::string_view> members) const {
+// The window named by the optional "label" member (the caller's when absent), after refusing
+// every member not in `members`.
+Result<NativeWindow*> addressed_window(const PageCaller& caller, const Arguments& args,
+                                       std::initializer_list<std::string_view> members = {
+                                           "label"}) {
   if (auto only = args.allow_only(members); !only) {
     return only.error();
   }
@@ -207,27 +134,50 @@ Result<NativeWindow*> WindowCommands::addressed_window(
   if (!label) {
     return label.error();
   }
-  const std::string_view wanted = label->has_value() ? std::string_view(**label) : caller;
-  auto* window = core_.find_window(wanted);
+  const std::string_view wanted = label->has_value() ? std::string_view(**label) : caller.label;
+  auto* window = caller.app.core()->find_window(wanted);
   if (window == nullptr) {
     return Error{ErrorKind::not_found, "no window labelled '" + std::string(wanted) + "'"};
   }
   return window;
 }
 
-Result<Json> WindowCommands::labels(const Arguments& args) const {
+// A read that needs nothing but the addressed window.
+using WindowRead = Json (*)(const NativeWindow&);
+
+PageCommand window_read(std::string_view name, WindowRead read) {
+  return {name, [read](const PageCaller& caller, const Arguments& args) -> Result<Json> {
+            auto window = addressed_window(caller, args);
+            if (!window) {
+              return window.error();
+            }
+            return read(**window);
+          }};
+}
+
+Result<Json> window_labels(const PageCaller& caller, const Arguments& args) {
   if (auto only = args.allow_only({}); !only) {
     return only.error();
   }
-  return Json(core_.window_labels());
+  return Json(caller.app.core()->window_labels());
 }
 
-Result<Json> WindowCommands::current_monitor(std::string_view caller, const Arguments& args) const {
+// The monitors, once the call's {label?} has named a window that exists.
+Result<std::vector<Monitor>> monitors_for(const PageCaller& caller, const Arguments& args,
+                                          std::initializer_list<std::string_view> members = {
+                                              "label"}) {
+  if (auto window = addressed_window(caller, args, members); !window) {
+    return window.error();
+  }
+  return caller.app.core()->backend().monitors();
+}
+
+Result<Json> current_monitor(const PageCaller& caller, const Arguments& args) {
   auto window = addressed_window(caller, args);
   if (!window) {
     return window.error();
   }
-  auto monitors = core_.backend().monitors();
+  auto monitors = caller.app.core()->backend().monitors();
   if (!monitors) {
     return monitors.error();
   }
@@ -235,23 +185,16 @@ Result<Json> WindowCommands::current_monitor(std::string_view caller, const Argu
       monitor_of_window(*monitors, (*window)->outer_position(), (*window)->outer_size()));
 }
 
-Result<Json> WindowCommands::primary_monitor(std::string_view caller, const Arguments& args) const {
-  if (auto window = addressed_window(caller, args); !window) {
-    return window.error();
-  }
-  auto monitors = core_.backend().monitors();
+Result<Json> primary_monitor(const PageCaller& caller, const Arguments& args) {
+  auto monitors = monitors_for(caller, args);
   if (!monitors) {
     return monitors.error();
   }
   return monitor_json(primary_of(*monitors));
 }
 
-Result<Json> WindowCommands::available_monitors(std::string_view caller,
-                                                const Arguments& args) const {
-  if (auto window = addressed_window(caller, args); !window) {
-    return window.error();
-  }
-  auto monitors = core_.backend().monitors();
+Result<Json> available_monitors(const PageCaller& caller, const Arguments& args) {
+  auto monitors = monitors_for(caller, args);
   if (!monitors) {
     return monitors.error();
   }
@@ -262,8 +205,7 @@ Result<Json> WindowCommands::available_monitors(std::string_view caller,
   return list;
 }
 
-Result<Json> WindowCommands::monitor_from_point(std::string_view caller,
-                                                const Arguments& args) const {
+Result<Json> monitor_from_point(const PageCaller& caller, const Arguments& args) {
   if (auto window = addressed_window(caller, args, {"label", "x", "y"}); !window) {
     return window.error();
   }
@@ -271,18 +213,18 @@ Result<Json> WindowCommands::monitor_from_point(std::string_view caller,
   if (!point) {
     return point.error();
   }
-  auto monitors = core_.backend().monitors();
+  auto monitors = caller.app.core()->backend().monitors();
   if (!monitors) {
     return monitors.error();
   }
-  return monitor_json(monitor_containing(*monitors, *point));
+  return monitor_json(commands::monitor_containing(*monitors, *point));
 }
 
-Result<Json> WindowCommands::cursor_position(std::string_view caller, const Arguments& args) const {
+Result<Json> cursor_position(const PageCaller& caller, const Arguments& args) {
   if (auto window = addressed_window(caller, args); !window) {
     return window.error();
   }
-  auto position = core_.backend().cursor_position();
+  auto position = caller.app.core()->backend().cursor_position();
   if (!position) {
     return position.error();
   }
@@ -291,7 +233,7 @@ Result<Json> WindowCommands::cursor_position(std::string_view caller, const Argu
 
 // For a custom title bar's double click: a window that cannot be maximized is not, but a
 // maximized one can always be restored.
-Result<Json> WindowCommands::toggle_maximize(std::string_view caller, const Arguments& args) {
+Result<Json> toggle_maximize(const PageCaller& caller, const Arguments& args) {
   auto window = addressed_window(caller, args);
   if (!window) {
     return window.error();
@@ -304,7 +246,7 @@ Result<Json> WindowCommands::toggle_maximize(std::string_view caller, const Argu
   return Json(nullptr);
 }
 
-Result<Json> WindowCommands::toggle_devtools(std::string_view caller, const Arguments& args) {
+Result<Json> toggle_devtools(const PageCaller& caller, const Arguments& args) {
   auto window = addressed_window(caller, args);
   if (!window) {
     return window.error();
@@ -313,6 +255,53 @@ Result<Json> WindowCommands::toggle_devtools(std::string_view caller, const Argu
     return toggled.error();
   }
   return Json(nullptr);
+}
+
+}  // namespace
+
+// The web view fills its window's client area, so its place within the window is the origin
+// and its size the window's inner size.
+std::vector<PageCommand> window_commands() {
+  using W = const NativeWindow&;
+  return {
+      // ------------------------------------------------------------ web views
+      {"webview:list", window_labels},
+      window_read("webview:position", [](W /*w*/) -> Json { return position_json({}); }),
+      window_read("webview:size", [](W w) -> Json { return size_json(w.inner_size()); }),
+      {"webview:toggle_devtools", toggle_devtools},
+      // ------------------------------------------------------------ windows
+      {"window:list", window_labels},
+      window_read("window:title", [](W w) -> Json { return w.title(); }),
+      window_read("window:theme", [](W w) -> Json { return theme_json(w.theme()); }),
+      window_read("window:scale_factor", [](W w) -> Json { return w.scale_factor(); }),
+      window_read("window:inner_position",
+                  [](W w) -> Json { return position_json(w.inner_position()); }),
+      window_read("window:outer_position",
+                  [](W w) -> Json { return position_json(w.outer_position()); }),
+      window_read("window:inner_size", [](W w) -> Json { return size_json(w.inner_size()); }),
+      window_read("window:outer_size", [](W w) -> Json { return size_json(w.outer_size()); }),
+      {"window:cursor_position", cursor_position},
+      {"window:current_monitor", current_monitor},
+      {"window:primary_monitor", primary_monitor},
+      {"window:available_monitors", available_monitors},
+      {"window:monitor_from_point", monitor_from_point},
+      // Platform identifiers of mobile systems; a desktop window has neither.
+      window_read("window:activity_name", [](W /*w*/) -> Json { return nullptr; }),
+      window_read("window:scene_identifier", [](W /*w*/) -> Json { return nullptr; }),
+      window_read("window:is_focused", [](W w) -> Json { return w.is_focused(); }),
+      window_read("window:is_visible", [](W w) -> Json { return w.is_visible(); }),
+      window_read("window:is_enabled", [](W w) -> Json { return w.is_enabled(); }),
+      window_read("window:is_maximized", [](W w) -> Json { return w.is_maximized(); }),
+      window_read("window:is_minimized", [](W w) -> Json { return w.is_minimized(); }),
+      window_read("window:is_fullscreen", [](W w) -> Json { return w.is_fullscreen(); }),
+      window_read("window:is_decorated", [](W w) -> Json { return w.is_decorated(); }),
+      window_read("window:is_resizable", [](W w) -> Json { return w.is_resizable(); }),
+      window_read("window:is_closable", [](W w) -> Json { return w.is_closable(); }),
+      window_read("window:is_maximizable", [](W w) -> Json { return w.is_maximizable(); }),
+      window_read("window:is_minimizable", [](W w) -> Json { return w.is_minimizable(); }),
+      window_read("window:is_always_on_top", [](W w) -> Json { return w.is_always_on_top(); }),
+      {"window:internal_toggle_maximize", toggle_maximize},
+  };
 }
 
 }  // namespace veskaro::shell::commands

@@ -3,23 +3,13 @@
 // that names none is about the caller's own window. Sizes and positions are physical pixels.
 #pragma once
 
-#include <functional>
-#include <initializer_list>
-#include <map>
 #include <span>
-#include <string>
-#include <string_view>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "commands/arguments.hpp"
+#include "commands/command_table.hpp"
 #include "veskaro/shell/geometry.hpp"
-#include "veskaro/shell/result.hpp"
-
-namespace veskaro::shell::detail {
-class Core;
-class NativeWindow;
-}  // namespace veskaro::shell::detail
 
 namespace veskaro::shell::commands {
 
@@ -38,36 +28,8 @@ namespace veskaro::shell::commands {
 // {name, position, size, scale_factor}; null for no monitor.
 [[nodiscard]] nlohmann::json monitor_json(const Monitor* monitor);
 
-class WindowCommands {
- public:
-  explicit WindowCommands(detail::Core& core);
-
-  [[nodiscard]] bool handles(std::string_view command) const;
-  // Runs a command for a page of the window `caller_label`; the reply is JSON text. The
-  // permission check comes first and is the caller's.
-  Result<std::string> call(std::string_view caller_label, std::string_view command,
-                           std::string_view args_json);
-
- private:
-  using Handler =
-      std::function<Result<nlohmann::json>(std::string_view caller, const Arguments& args)>;
-
-  // The window named by the optional "label" member (the caller's when absent), after
-  // refusing every member not in `members`.
-  Result<detail::NativeWindow*> addressed_window(std::string_view caller, const Arguments& args,
-                                                 std::initializer_list<std::string_view> members = {
-                                                     "label"}) const;
-  Result<nlohmann::json> labels(const Arguments& args) const;
-  Result<nlohmann::json> current_monitor(std::string_view caller, const Arguments& args) const;
-  Result<nlohmann::json> primary_monitor(std::string_view caller, const Arguments& args) const;
-  Result<nlohmann::json> available_monitors(std::string_view caller, const Arguments& args) const;
-  Result<nlohmann::json> monitor_from_point(std::string_view caller, const Arguments& args) const;
-  Result<nlohmann::json> cursor_position(std::string_view caller, const Arguments& args) const;
-  Result<nlohmann::json> toggle_maximize(std::string_view caller, const Arguments& args);
-  Result<nlohmann::json> toggle_devtools(std::string_view caller, const Arguments& args);
-
-  detail::Core& core_;
-  std::map<std::string_view, Handler, std::less<>> handlers_;
-};
+// The window: and webview: commands, for the command table. They reach the windows through
+// the caller's application.
+[[nodiscard]] std::vector<PageCommand> window_commands();
 
 }  // namespace veskaro::shell::commands

@@ -60,7 +60,7 @@ class Extension {
   // Scripts put into every window's pages, after the window's own scripts.
   [[nodiscard]] virtual std::vector<InitializationScript> page_scripts() const { return {}; }
   // Native commands the extension offers to pages; the permission sets decide who may call.
-  [[nodiscard]] virtual std::vector<PageCommand> page_commands() const { return {}; }
+  [[nodiscard]] virtual std::vector<PageCommand> page_commands() const;
   // Right after a window and its web view exist, before the shell shows it.
   virtual void on_window_created(const Window& /*window*/) {}
   virtual void on_window_event(const Window& /*window*/, const WindowEvent& /*event*/) {}

@@ -1,8 +1,7 @@
-// Native commands that page scripts may call through the shell's page channel, and the
+// Calls from page scripts to native commands through the shell's page channel, and the
 // permission sets that decide which page may call which command.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +11,6 @@
 
 namespace veskaro::shell {
 
-class AppHandle;
-
 // A call as it arrives from a page. The origin is the calling frame's own, taken where the
 // page's scripts cannot reach, so a page cannot claim another origin.
 struct PageCall {
@@ -22,13 +19,10 @@ struct PageCall {
   std::string args_json;
 };
 
-// Returns the reply as JSON text, or an error that the calling page sees as a rejection.
-using PageCommandHandler = std::function<Result<std::string>(AppHandle app, std::string_view args)>;
-
-struct PageCommand {
-  std::string name;
-  PageCommandHandler run;
-};
+// A native command a page can name: its name and its handler, which decodes its arguments with
+// the shell's own strict decoder (shell/src/commands/command_table.hpp). Extensions that offer
+// page commands are built with the shell, where the decoder is.
+struct PageCommand;
 
 // Grants commands to the application's own pages in the listed windows (exact labels).
 struct PermissionSet {
