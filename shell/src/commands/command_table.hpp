@@ -32,7 +32,7 @@ using PageCommandHandler = std::function<Result<nlohmann::json>(const PageCaller
                                                                 const commands::Arguments& args)>;
 
 struct PageCommand {
-  std::string_view name;  // "group:operation", the name pages use
+  std::string_view name;  // "group:operation", the name pages use; the table keeps a copy
   PageCommandHandler handler;
 };
 

@@ -50,6 +50,7 @@ class DefaultCommands {
   // The commands' handlers point back here.
   DefaultCommands(const DefaultCommands&) = delete;
   DefaultCommands& operator=(const DefaultCommands&) = delete;
+  ~DefaultCommands() = default;
 
   // The app:, event:, path: and resources: commands, for the command table.
   [[nodiscard]] std::span<const PageCommand> commands() const noexcept { return commands_; }
