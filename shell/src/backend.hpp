@@ -83,18 +83,11 @@ struct WindowObserver {
   std::function<Result<std::string>(const std::string& label, const PageCall& call)> on_page_call;
 };
 
-// What a second start of the application hands to the running copy.
-struct SecondInstance {
-  std::vector<std::string> args;  // the second process's arguments, program name first
-  std::string cwd;                // its working directory; empty when it could not be read
-  // The start-up activation token the desktop gave the second process (XDG_ACTIVATION_TOKEN or
-  // DESKTOP_STARTUP_ID), so the window manager lets the running copy come forward.
-  std::string activation_token;
-};
-
-enum class InstanceRole : std::uint8_t {
-  first,       // no other copy runs: this one goes on and receives later starts
-  handed_off,  // another copy runs and has this start's message: end this process
+// What a program fixes about its backend when it is linked; nothing a user or a page can change.
+struct BackendSettings {
+  // The web view may use fake cameras and microphones: only test programs turn this on, so that
+  // permission requests fire on machines without capture devices.
+  bool mock_capture_devices = false;
 };
 
 class Backend {
@@ -115,11 +108,6 @@ class Backend {
   // The user's standard folders (XDG on Linux, known folders on Windows).
   virtual Result<std::string> user_folder(UserFolder folder) = 0;
 
-  // Claims the application for this user, keyed on the identifier. The first copy gets each
-  // later start through on_second_instance, always on the event-loop thread. A copy that finds
-  // the first one but cannot reach it goes on as a first copy.
-  virtual Result<InstanceRole> claim_single_instance(
-      const std::string& identifier, std::function<void(SecondInstance)> on_second_instance) = 0;
   // The next set_focus of any window presents it with this token (empty: a current timestamp).
   virtual void set_activation_token(std::string token) = 0;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "backend.hpp"
+#include "instance_claim.hpp"
 #include "veskaro/shell/result.hpp"
 
 namespace veskaro::shell::detail {

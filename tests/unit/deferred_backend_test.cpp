@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../backends/posix/backend_module.hpp"
-#include "../backends/posix/base_folders.hpp"
+#include "../platform/posix/base_folders.hpp"
 #include "fake_backend.hpp"
 
 namespace {

@@ -131,12 +131,6 @@ shell::Result<std::string> FakeBackend::user_folder(shell::UserFolder /*folder*/
   return Error{ErrorKind::not_found, "no folders in the fake"};
 }
 
-shell::Result<shell::detail::InstanceRole> FakeBackend::claim_single_instance(
-    const std::string& /*identifier*/,
-    std::function<void(shell::detail::SecondInstance)> /*on_second_instance*/) {
-  return shell::detail::InstanceRole::first;
-}
-
 Status FakeBackend::open_url(std::string_view url) {
   opened_urls.emplace_back(url);
   return open_result;

@@ -102,9 +102,6 @@ class FakeBackend final : public shell::detail::Backend {
   shell::Result<std::vector<shell::Monitor>> monitors() override { return monitor_list; }
   shell::Result<shell::PhysicalPosition> cursor_position() override { return cursor; }
   shell::Result<std::string> user_folder(shell::UserFolder folder) override;
-  shell::Result<shell::detail::InstanceRole> claim_single_instance(
-      const std::string& identifier,
-      std::function<void(shell::detail::SecondInstance)> on_second_instance) override;
   void set_activation_token(std::string token) override { activation_token = std::move(token); }
   shell::Status open_url(std::string_view url) override;
   shell::Status reveal_item_in_dir(std::string_view path) override;

@@ -1,6 +1,6 @@
 // The POSIX single-instance mechanism across real processes: the first copy runs in a forked
 // child and reports every start it takes through a pipe; the test process plays later starts.
-#include "../backends/posix/single_instance.hpp"
+#include "../platform/posix/instance_lock.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -191,7 +191,7 @@ class SingleInstanceProcesses : public testing::Test {
                    write_all(report, message->data(), message->size());
           },
           timeouts);
-      const char role = claim && claim->listener ? 'F' : 'X';
+      const char role = claim && claim->hold ? 'F' : 'X';
       (void)write_all(report, &role, 1);
       while (true) {
         ::pause();
@@ -258,7 +258,7 @@ class SingleInstanceProcesses : public testing::Test {
         timeouts);
     ASSERT_TRUE(claim);
     EXPECT_EQ(claim->role, InstanceRole::handed_off);
-    EXPECT_EQ(claim->listener, nullptr);
+    EXPECT_EQ(claim->hold, nullptr);
   }
 
   std::string root_;
@@ -315,7 +315,7 @@ TEST_F(SingleInstanceProcesses, AKilledFirstCopyLeavesStaleFilesAndTheNextStartB
   });
   ASSERT_TRUE(claim);
   EXPECT_EQ(claim->role, InstanceRole::first);
-  ASSERT_NE(claim->listener, nullptr);
+  ASSERT_NE(claim->hold, nullptr);
 
   const auto folder = folder_;
   EXPECT_EQ(in_child([&folder] {
@@ -450,7 +450,7 @@ TEST_F(SingleInstanceProcesses, AnUnreachableHolderLetsTheNextStartGoOnAsAnOrdin
         folder_, start_number(1), [](const SecondInstance&) { return false; }, IMPATIENT);
     ASSERT_TRUE(claim);
     EXPECT_EQ(claim->role, InstanceRole::first);
-    EXPECT_EQ(claim->listener, nullptr);
+    EXPECT_EQ(claim->hold, nullptr);
     kill_child();
   }
 }

@@ -159,10 +159,6 @@ class FakeBackend final : public detail::Backend {
     }
     return config_folder;
   }
-  Result<detail::InstanceRole> claim_single_instance(
-      const std::string& /*identifier*/, std::function<void(detail::SecondInstance)>) override {
-    return detail::InstanceRole::first;
-  }
   void set_activation_token(std::string /*token*/) override {}
   Status open_url(std::string_view /*url*/) override { return success(); }
   Status reveal_item_in_dir(std::string_view /*path*/) override { return success(); }

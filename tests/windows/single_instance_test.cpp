@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "win32_single_instance.hpp"
+#include "win32_instance_lock.hpp"
 #include "win32_text.hpp"
 
 namespace {

@@ -84,7 +84,8 @@ Result<std::unique_ptr<detail::NativeWindow>> GtkBackend::create_window(
     const WindowSettings& settings, const std::vector<InitializationScript>& extra_scripts,
     detail::WindowObserver observer, detail::NativeWindow* opener) {
   auto window = GtkNativeWindow::create([this] { return web_context(); }, settings, extra_scripts,
-                                        std::move(observer), static_cast<GtkNativeWindow*>(opener));
+                                        std::move(observer), static_cast<GtkNativeWindow*>(opener),
+                                        settings_);
   if (!window) {
     return window.error();
   }
@@ -173,22 +174,6 @@ Result<std::string> GtkBackend::user_folder(UserFolder folder) {
     return Error{ErrorKind::not_found, "this folder is not configured for the user"};
   }
   return std::string(path);
-}
-
-Result<detail::InstanceRole> GtkBackend::claim_single_instance(
-    const std::string& identifier, std::function<void(detail::SecondInstance)> on_second_instance) {
-  auto deliver = [this, on_second_instance](detail::SecondInstance start) {
-    return post([on_second_instance, start = std::move(start)]() mutable {
-             on_second_instance(std::move(start));
-           })
-        .ok();
-  };
-  auto claim = posix::claim_application(identifier, startup_activation_token(), std::move(deliver));
-  if (!claim) {
-    return claim.error();
-  }
-  instance_listener_ = std::move(claim->listener);
-  return claim->role;
 }
 
 void GtkBackend::set_activation_token(std::string token) {

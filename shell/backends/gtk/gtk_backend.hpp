@@ -8,7 +8,6 @@
 #include <string>
 
 #include "../../src/backend.hpp"
-#include "../posix/single_instance.hpp"
 #include "gtk_handle.hpp"
 
 namespace veskaro::shell::gtk {
@@ -16,7 +15,7 @@ namespace veskaro::shell::gtk {
 // Owns the web context that every window's web view shares (one profile per application).
 class GtkBackend final : public detail::Backend {
  public:
-  GtkBackend() = default;
+  explicit GtkBackend(const detail::BackendSettings& settings) : settings_(settings) {}
   ~GtkBackend() override = default;
   GtkBackend(const GtkBackend&) = delete;
   GtkBackend& operator=(const GtkBackend&) = delete;
@@ -31,9 +30,6 @@ class GtkBackend final : public detail::Backend {
   Result<std::vector<Monitor>> monitors() override;
   Result<PhysicalPosition> cursor_position() override;
   Result<std::string> user_folder(UserFolder folder) override;
-  Result<detail::InstanceRole> claim_single_instance(
-      const std::string& identifier,
-      std::function<void(detail::SecondInstance)> on_second_instance) override;
   void set_activation_token(std::string token) override;
   Status open_url(std::string_view url) override;
   Status reveal_item_in_dir(std::string_view path) override;
@@ -48,13 +44,12 @@ class GtkBackend final : public detail::Backend {
   // Made on first use (see initialise).
   WebKitWebContext* web_context();
 
+  detail::BackendSettings settings_;
   std::string identifier_;
   std::string site_host_;
   GObjectPtr<WebKitWebContext> context_;
   // Read by post(), which the single-instance listener calls from its own thread.
   std::atomic<bool> quitting_ = false;
-  // Declared last: it stops before anything its deliveries touch is gone.
-  std::unique_ptr<posix::InstanceListener> instance_listener_;
 };
 
 }  // namespace veskaro::shell::gtk

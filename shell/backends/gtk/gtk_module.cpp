@@ -1,4 +1,5 @@
-// The GTK backend as a loadable module: its only exported symbol makes the backend.
+// The GTK backend's factory: the module's only exported symbol, and what programs that link the
+// backend in call.
 #include <string_view>
 #include <type_traits>
 
@@ -6,8 +7,8 @@
 #include "gtk_backend.hpp"
 
 extern "C" __attribute__((visibility("default"))) veskaro::shell::detail::Backend*
-veskaro_make_backend() {
-  return new veskaro::shell::gtk::GtkBackend();
+veskaro_make_backend(const veskaro::shell::detail::BackendSettings& settings) {
+  return new veskaro::shell::gtk::GtkBackend(settings);
 }
 
 // The loader looks the factory up by this name and type; a change on one side only must not

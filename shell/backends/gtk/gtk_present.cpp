@@ -1,7 +1,7 @@
 #include "gtk_present.hpp"
 
 // Before Xlib, whose Status macro would break the shell's own Status.
-#include "../posix/single_instance.hpp"
+#include "veskaro/shell/result.hpp"
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
@@ -49,22 +49,6 @@ guint32 current_server_time(GtkWindow* window) {
 }
 
 }  // namespace
-
-std::string startup_activation_token() {
-  if (auto token = posix::activation_token_from_environment(); !token.empty()) {
-    return token;
-  }
-#ifdef GDK_WINDOWING_X11
-  auto* display = gdk_display_get_default();
-  if (display != nullptr && GDK_IS_X11_DISPLAY(display)) {
-    const char* id = gdk_x11_display_get_startup_notification_id(display);
-    if (id != nullptr) {
-      return id;
-    }
-  }
-#endif
-  return {};
-}
 
 void set_pending_activation_token(std::string token) {
   pending_token() = std::move(token);

@@ -7,11 +7,6 @@
 
 namespace veskaro::shell::gtk {
 
-// The activation token the desktop started this process with: XDG_ACTIVATION_TOKEN, or
-// DESKTOP_STARTUP_ID, which GDK takes out of the environment when it opens the display.
-// Empty when there is none. Call after the display is open.
-[[nodiscard]] std::string startup_activation_token();
-
 // The token the next present_window uses once; empty means a current server timestamp.
 // Event-loop thread only.
 void set_pending_activation_token(std::string token);

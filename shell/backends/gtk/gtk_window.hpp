@@ -1,6 +1,7 @@
 // One GtkWindow holding one WebKitWebView. The class is defined here; its concerns live one per
-// file: gtk_window.cpp (life, window events, commands), gtk_zoom.cpp, gtk_new_window.cpp,
-// gtk_downloads.cpp, gtk_permissions.cpp and gtk_page_channel.cpp.
+// file: gtk_window.cpp (life, geometry and window events), gtk_window_commands.cpp (what the
+// core asks of it), gtk_webview.cpp (the view's making, settings and scripts), gtk_zoom.cpp,
+// gtk_new_window.cpp, gtk_downloads.cpp, gtk_permissions.cpp and gtk_page_channel.cpp.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -20,6 +21,8 @@ namespace veskaro::shell::gtk {
 // Gives the shared web context, making it on first use.
 using WebContextSource = std::function<WebKitWebContext*()>;
 
+inline constexpr double COLOUR_CHANNEL_MAX = 255.0;
+
 // A window that will be shown first appears empty, in its background colour, and gets its web
 // view once it has been drawn: making the web context and view takes longer than the window's
 // own start-up. Anything that needs the view before then makes it at once.
@@ -28,7 +31,7 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   static Result<std::unique_ptr<GtkNativeWindow>> create(
       WebContextSource context, const WindowSettings& settings,
       const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer,
-      GtkNativeWindow* opener);
+      GtkNativeWindow* opener, const detail::BackendSettings& backend_settings);
   ~GtkNativeWindow() override;
 
   GtkNativeWindow(const GtkNativeWindow&) = delete;
@@ -126,8 +129,12 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
                                       gpointer self);
   void connect_permissions();
 
+  // The web view's data that names the window owning it.
+  static constexpr const char* VIEW_OWNER_KEY = "veskaro-native-window";
+
   std::string label_;
   detail::WindowObserver observer_;
+  bool mock_capture_devices_ = false;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   // What the web view is made from, kept while it is still to be made.

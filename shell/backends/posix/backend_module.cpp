@@ -39,7 +39,7 @@ std::vector<std::string> backend_module_candidates(std::string_view executable,
 }
 
 Result<std::unique_ptr<detail::Backend>> load_backend_module(
-    const std::vector<std::string>& candidates) {
+    const std::vector<std::string>& candidates, const detail::BackendSettings& settings) {
   for (const auto& path : candidates) {
     if (::access(path.c_str(), F_OK) != 0) {
       continue;
@@ -55,7 +55,7 @@ Result<std::unique_ptr<detail::Backend>> load_backend_module(
       return Error{ErrorKind::unavailable,
                    path + " is no backend module: it has no " + BACKEND_FACTORY_SYMBOL};
     }
-    std::unique_ptr<detail::Backend> backend(factory());
+    std::unique_ptr<detail::Backend> backend(factory(settings));
     if (!backend) {
       return Error{ErrorKind::unavailable, path + " made no backend"};
     }

@@ -12,8 +12,9 @@
 
 namespace veskaro::shell::posix {
 
-// The one symbol a backend module exports: it makes a new backend, owned by the caller.
-using BackendFactory = detail::Backend* (*)();
+// The one symbol a backend module exports: it makes a new backend with the settings, owned by
+// the caller. Programs that link the backend in call the same function.
+using BackendFactory = detail::Backend* (*)(const detail::BackendSettings& settings);
 inline constexpr const char* BACKEND_FACTORY_SYMBOL = "veskaro_make_backend";
 
 // Where the module of a program at `executable` may be, in order: next to it (a build tree),
@@ -24,7 +25,7 @@ inline constexpr const char* BACKEND_FACTORY_SYMBOL = "veskaro_make_backend";
 // Loads the first candidate that exists and makes its backend. The module stays loaded for the
 // life of the process: its code runs until the very end.
 [[nodiscard]] Result<std::unique_ptr<detail::Backend>> load_backend_module(
-    const std::vector<std::string>& candidates);
+    const std::vector<std::string>& candidates, const detail::BackendSettings& settings = {});
 
 // This process's executable, resolved (/proc/self/exe).
 [[nodiscard]] Result<std::string> this_executable();

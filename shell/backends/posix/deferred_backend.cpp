@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "base_folders.hpp"
+#include "../../src/system_folders.hpp"
 
 namespace veskaro::shell::posix {
 
@@ -86,31 +86,14 @@ Result<PhysicalPosition> DeferredBackend::cursor_position() {
 }
 
 Result<std::string> DeferredBackend::user_folder(UserFolder folder) {
-  if (is_base_folder(folder)) {
-    return base_folder(folder, current_base_folder_environment());
+  if (detail::is_system_folder(folder)) {
+    return detail::system_folder(folder);
   }
   auto gui = loaded();
   if (!gui) {
     return gui.error();
   }
   return (*gui)->user_folder(folder);
-}
-
-Result<detail::InstanceRole> DeferredBackend::claim_single_instance(
-    const std::string& identifier, std::function<void(detail::SecondInstance)> on_second_instance) {
-  auto deliver = [this, on_second_instance](detail::SecondInstance start) {
-    return post([on_second_instance, start = std::move(start)]() mutable {
-             on_second_instance(std::move(start));
-           })
-        .ok();
-  };
-  auto claim =
-      claim_application(identifier, activation_token_from_environment(), std::move(deliver));
-  if (!claim) {
-    return claim.error();
-  }
-  instance_listener_ = std::move(claim->listener);
-  return claim->role;
 }
 
 void DeferredBackend::set_activation_token(std::string token) {

@@ -1,7 +1,8 @@
-// A backend whose toolkit and web engine are loaded only when the application is built for
-// real. Until then it answers what the extensions need while they initialise (the
-// single-instance claim, the base folders) without them, so a second start that hands off never
-// pays for loading them.
+// A backend whose toolkit and web engine are made only when the application is built for real.
+// Until then it answers what the extensions need while they initialise (the base folders, the
+// single-instance guard's posts) without them, so a second start that hands off never pays for
+// loading them. The loader either loads the backend's module (the program) or calls the
+// linked-in factory (tests and sanitizer builds): both run this same start-up.
 #pragma once
 
 #include <functional>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "../../src/backend.hpp"
-#include "single_instance.hpp"
 
 namespace veskaro::shell::posix {
 
@@ -37,9 +37,6 @@ class DeferredBackend final : public detail::Backend {
   // The base folders always come from the XDG rules here, loaded or not, so a path found while
   // building is the same later; the others are the toolkit's.
   Result<std::string> user_folder(UserFolder folder) override;
-  Result<detail::InstanceRole> claim_single_instance(
-      const std::string& identifier,
-      std::function<void(detail::SecondInstance)> on_second_instance) override;
   void set_activation_token(std::string token) override;
   Status open_url(std::string_view url) override;
   Status reveal_item_in_dir(std::string_view path) override;
@@ -48,7 +45,8 @@ class DeferredBackend final : public detail::Backend {
       const override;
   void run(std::function<void()> on_ready) override;
   void quit() override;
-  // Thread-safe. Before the toolkit is loaded, tasks wait here and reach its loop in order.
+  // Thread-safe (the single-instance mechanism posts from its own thread). Before the toolkit is
+  // loaded, tasks wait here and reach its loop in order.
   Status post(std::function<void()> task) override;
 
  private:
@@ -61,8 +59,6 @@ class DeferredBackend final : public detail::Backend {
   std::unique_ptr<detail::Backend> gui_;
   std::vector<std::function<void()>> early_tasks_;
   std::string early_activation_token_;
-  // Declared last: it stops before anything its deliveries touch is gone.
-  std::unique_ptr<InstanceListener> instance_listener_;
 };
 
 }  // namespace veskaro::shell::posix

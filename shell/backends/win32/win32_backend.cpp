@@ -47,7 +47,6 @@ void make_process_dpi_aware() {
 }  // namespace
 
 Win32Backend::~Win32Backend() {
-  instance_guard_.reset();
   if (task_window_ != nullptr) {
     ::DestroyWindow(task_window_);
   }
@@ -152,22 +151,6 @@ Result<PhysicalPosition> Win32Backend::cursor_position() {
 
 Result<std::string> Win32Backend::user_folder(UserFolder folder) {
   return known_folder(folder);
-}
-
-Result<detail::InstanceRole> Win32Backend::claim_single_instance(
-    const std::string& identifier, std::function<void(detail::SecondInstance)> on_second_instance) {
-  // The hand-off arrives inside a sent message; the callback runs later, from the loop.
-  auto receive = [this, on_second_instance](detail::SecondInstance start) {
-    (void)post([on_second_instance, start = std::move(start)]() mutable {
-      on_second_instance(std::move(start));
-    });
-  };
-  auto claim = claim_instance(single_instance_names(identifier), std::move(receive));
-  if (!claim) {
-    return claim.error();
-  }
-  instance_guard_ = std::move(claim->guard);
-  return claim->role;
 }
 
 void Win32Backend::set_activation_token(std::string /*token*/) {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "../../src/backend.hpp"
-#include "win32_single_instance.hpp"
 #include "win32_webview2_runtime.hpp"
 
 namespace veskaro::shell::win32 {
@@ -30,9 +29,6 @@ class Win32Backend final : public detail::Backend {
   Result<std::vector<Monitor>> monitors() override;
   Result<PhysicalPosition> cursor_position() override;
   Result<std::string> user_folder(UserFolder folder) override;
-  Result<detail::InstanceRole> claim_single_instance(
-      const std::string& identifier,
-      std::function<void(detail::SecondInstance)> on_second_instance) override;
   void set_activation_token(std::string token) override;
   Status open_url(std::string_view url) override;
   Status reveal_item_in_dir(std::string_view path) override;
@@ -52,7 +48,6 @@ class Win32Backend final : public detail::Backend {
   std::wstring profile_folder_;
   std::string product_name_;
   RgbaImage default_icon_;
-  std::unique_ptr<InstanceGuard> instance_guard_;
 };
 
 }  // namespace veskaro::shell::win32

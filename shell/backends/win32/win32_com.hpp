@@ -1,5 +1,6 @@
-// A WebView2 completion or event handler around a function: the COM object the SDK's Add and
-// Create calls take, reference-counted, answering its own interface only.
+// COM for the web view: a counted reference, and a WebView2 completion or event handler around
+// a function (the COM object the SDK's Add and Create calls take, reference-counted, answering
+// its own interface only).
 #pragma once
 
 #include <windows.h>
@@ -9,6 +10,55 @@
 #include <utility>
 
 namespace veskaro::shell::win32 {
+
+// A counted COM reference: takes ownership of one reference and releases it once.
+template <typename Interface>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ComPtr(ComPtr&& other) noexcept : pointer_(std::exchange(other.pointer_, nullptr)) {}
+  ComPtr& operator=(ComPtr&& other) noexcept {
+    if (this != &other) {
+      reset();
+      pointer_ = std::exchange(other.pointer_, nullptr);
+    }
+    return *this;
+  }
+  ~ComPtr() { reset(); }
+
+  // Takes over a reference the caller already holds.
+  static ComPtr adopt(Interface* pointer) noexcept {
+    ComPtr owner;
+    owner.pointer_ = pointer;
+    return owner;
+  }
+  // Adds a reference of its own.
+  static ComPtr share(Interface* pointer) noexcept {
+    if (pointer != nullptr) {
+      pointer->AddRef();
+    }
+    return adopt(pointer);
+  }
+
+  [[nodiscard]] Interface* get() const noexcept { return pointer_; }
+  Interface* operator->() const noexcept { return pointer_; }
+  explicit operator bool() const noexcept { return pointer_ != nullptr; }
+  // The place a COM call writes a new reference to; any old one is released first.
+  Interface** put() noexcept {
+    reset();
+    return &pointer_;
+  }
+  void reset() noexcept {
+    if (pointer_ != nullptr) {
+      std::exchange(pointer_, nullptr)->Release();
+    }
+  }
+
+ private:
+  Interface* pointer_ = nullptr;
+};
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

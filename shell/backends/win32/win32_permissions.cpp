@@ -5,8 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "win32_com.hpp"
 #include "win32_handle.hpp"
 #include "win32_text.hpp"
+#include "win32_window.hpp"
 
 namespace veskaro::shell::win32 {
 
@@ -57,15 +59,14 @@ HRESULT handle_permission_request(const PermissionHandler& decide, ICoreWebView2
       kind != COREWEBVIEW2_PERMISSION_KIND_CAMERA) {
     return S_OK;
   }
-  LPWSTR uri = nullptr;
-  if (const HRESULT read = args->get_Uri(&uri); FAILED(read)) {
+  CoTaskText uri;
+  if (const HRESULT read = args->get_Uri(uri.put()); FAILED(read)) {
     return fail_with(read, take_error_info());
   }
   PermissionRequest request;
   request.microphone = kind == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
   request.camera = kind == COREWEBVIEW2_PERMISSION_KIND_CAMERA;
-  request.uri = narrow(uri);
-  ::CoTaskMemFree(uri);
+  request.uri = narrow(uri.get());
   if (!decide || decide(request) != PermissionAnswer::allow) {
     return S_OK;
   }
@@ -132,6 +133,13 @@ Status register_permission_handler(ICoreWebView2Controller* controller,
     return Error{ErrorKind::platform, describe(added, take_error_info())};
   }
   return success();
+}
+
+Status Win32NativeWindow::add_permission_request_handler(PermissionHandler handler) {
+  if (!controller_) {
+    return Error{ErrorKind::unavailable, "the web view is gone"};
+  }
+  return register_permission_handler(controller_.get(), environment_.get(), std::move(handler));
 }
 
 }  // namespace veskaro::shell::win32

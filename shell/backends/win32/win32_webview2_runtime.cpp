@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "win32_handle.hpp"
 #include "win32_text.hpp"
 
 namespace veskaro::shell::win32 {
@@ -81,10 +82,9 @@ Result<WebView2Loader> WebView2Loader::load() {
   if (loader.create_ == nullptr || available == nullptr) {
     return missing_runtime(narrow(path) + " lacks the loader's entry points");
   }
-  LPWSTR version = nullptr;
-  const HRESULT found = available(nullptr, &version);
-  loader.version_ = narrow(version);
-  ::CoTaskMemFree(version);
+  CoTaskText version;
+  const HRESULT found = available(nullptr, version.put());
+  loader.version_ = narrow(version.get());
   if (FAILED(found) || loader.version_.empty()) {
     return missing_runtime("no installed runtime was found (" + hresult_text(found) + ")");
   }

@@ -1,6 +1,7 @@
-// What the window does with the web view's events: new-window requests, the page channel's
-// messages (top-level document and frames) and downloads. Free functions over the SDK's
-// interfaces, so they run against stand-ins without a web view runtime.
+// What the window does with the web view's events: new-window requests (win32_new_window.cpp),
+// the page channel's messages from the document and its frames (win32_page_channel.cpp) and
+// downloads (win32_downloads.cpp), registered by win32_webview.cpp. Free functions over the
+// SDK's interfaces, so they run against stand-ins without a web view runtime.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +21,9 @@ namespace veskaro::shell::win32 {
 using PageCallAnswer = std::function<Result<std::string>(const PageCall& call)>;
 // Posts a reply (JSON text) back to the document that sent the call.
 using ReplySender = std::function<void(const std::wstring& json)>;
+
+// The page channel's script for WebView2's web messages.
+[[nodiscard]] std::string page_channel_script();
 
 // Every request is handled here, so the web view opens no window of its own; the address goes
 // to the shell's new-window handler.

@@ -1,13 +1,23 @@
-// The application window: a Win32 top-level window hosting a WebView2 controller.
+// The application window: a Win32 top-level window whose client area is a WebView2 controller.
+// The class is defined here; its concerns live one per file, as in the GTK backend:
+// win32_window.cpp (life, geometry and window messages), win32_window_commands.cpp (what the
+// core asks of it), win32_webview.cpp (the view's making, settings and scripts, and its event
+// registrations), win32_new_window.cpp, win32_downloads.cpp, win32_permissions.cpp and
+// win32_page_channel.cpp.
 #pragma once
 
 #include <windows.h>
 
+#include <WebView2.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../../src/backend.hpp"
+#include "win32_com.hpp"
+#include "win32_handle.hpp"
 #include "win32_webview2_runtime.hpp"
 
 namespace veskaro::shell::win32 {
@@ -26,5 +36,101 @@ Result<std::unique_ptr<detail::NativeWindow>> create_native_window(
 
 // The monitor's scale: its DPI over the 96 of a scale of 1.
 [[nodiscard]] double monitor_scale(HMONITOR monitor);
+
+// The window is handed out only with its web view, which WebView2 creates asynchronously, so
+// every command reaches a real one.
+class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebview {
+ public:
+  Win32NativeWindow(WindowSettings settings, detail::WindowObserver observer);
+  Win32NativeWindow(const Win32NativeWindow&) = delete;
+  Win32NativeWindow& operator=(const Win32NativeWindow&) = delete;
+  Win32NativeWindow(Win32NativeWindow&&) = delete;
+  Win32NativeWindow& operator=(Win32NativeWindow&&) = delete;
+  ~Win32NativeWindow() override;
+
+  // Creates the native window, then its web view, and waits for the latter.
+  Status open(const WindowContext& context, const std::vector<InitializationScript>& extra);
+
+  // win32_window_commands.cpp
+  Status navigate(const std::string& url) override;
+  Status show() override;
+  Status hide() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Status maximize() override;
+  Status set_fullscreen(bool fullscreen) override;
+  Status set_decorations(bool decorated) override;
+  Status set_outer_position(PhysicalPosition position) override;
+  Status set_inner_size(PhysicalSize size) override;
+  Status close() override;
+  [[nodiscard]] std::string title() const override;
+  [[nodiscard]] PhysicalSize inner_size() const override;
+  [[nodiscard]] PhysicalPosition outer_position() const override;
+  [[nodiscard]] double scale_factor() const override;
+  [[nodiscard]] bool is_maximized() const override;
+  [[nodiscard]] bool is_minimized() const override;
+  [[nodiscard]] bool is_visible() const override;
+  [[nodiscard]] bool is_decorated() const override;
+  [[nodiscard]] bool is_fullscreen() const override;
+  [[nodiscard]] PhysicalPosition inner_position() const override;
+  [[nodiscard]] PhysicalSize outer_size() const override;
+  [[nodiscard]] Theme theme() const override;
+  [[nodiscard]] bool is_focused() const override;
+  [[nodiscard]] bool is_enabled() const override;
+  [[nodiscard]] bool is_resizable() const override;
+  [[nodiscard]] bool is_closable() const override;
+  [[nodiscard]] bool is_maximizable() const override;
+  [[nodiscard]] bool is_minimizable() const override;
+  [[nodiscard]] bool is_always_on_top() const override;
+  Status toggle_maximize() override;
+  Status toggle_devtools() override;
+  // win32_page_channel.cpp
+  Status post_page_message(std::string_view json) override;
+
+  PlatformWebview& webview() override { return *this; }
+  // win32_permissions.cpp
+  Status add_permission_request_handler(PermissionHandler handler) override;
+
+ private:
+  // Window life and messages (win32_window.cpp).
+  Status create_native(const WindowContext& context);
+  // The smallest outer size that keeps the minimum client area at this scale.
+  void update_minimum(double scale, DWORD style = 0);
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  std::optional<LRESULT> handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void on_destroyed();
+
+  // Style helpers for the commands (win32_window_commands.cpp).
+  static Status failure(const std::string& what, HRESULT result);
+  static Status command(BOOL done, bool any_result_is_fine);
+  [[nodiscard]] bool has_style(LONG_PTR bits) const;
+  void set_style_bits(LONG_PTR bits, bool on) const;
+  void adjust_for_frame(RECT& area) const;
+
+  // The web view (win32_webview.cpp).
+  Status start_webview(const WindowContext& context);
+  Status wait_for_webview();
+  HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment);
+  HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
+  void configure_webview();
+  void connect_events();
+  void resize_controller();
+
+  WindowSettings settings_;
+  detail::WindowObserver observer_;
+  std::vector<std::string> scripts_;
+  HWND window_ = nullptr;
+  BrushHandle brush_;
+  IconHandle icon_;
+  std::optional<POINT> min_outer_;
+  bool decorated_ = true;
+  bool fullscreen_ = false;
+  WINDOWPLACEMENT saved_placement_{};
+  std::optional<std::string> pending_url_;
+  HRESULT creation_result_ = S_OK;
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> webview_;
+};
 
 }  // namespace veskaro::shell::win32

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "veskaro/shell/result.hpp"
 
 namespace veskaro::shell {
+
+namespace detail {
+class InstanceHold;
+}  // namespace detail
 
 // Register it first. While the application is built it claims the application for this user:
 // a later copy hands its arguments and working directory to the running one and ends with
@@ -22,12 +27,20 @@ class SingleInstance final : public Extension {
       std::function<void(AppHandle app, std::vector<std::string> args, std::string cwd)>;
 
   explicit SingleInstance(Callback on_second_instance);
+  ~SingleInstance() override;
+  SingleInstance(const SingleInstance&) = delete;
+  SingleInstance& operator=(const SingleInstance&) = delete;
+  SingleInstance(SingleInstance&&) = delete;
+  SingleInstance& operator=(SingleInstance&&) = delete;
 
   [[nodiscard]] std::string_view name() const override { return "single-instance"; }
   Result<Startup> initialise(AppHandle app) override;
 
  private:
   Callback on_second_instance_;
+  // The claim this copy holds (lock and receiving end) for as long as the application lives;
+  // it stops receiving before the backend it posts to is gone.
+  std::unique_ptr<detail::InstanceHold> hold_;
 };
 
 }  // namespace veskaro::shell

@@ -11,11 +11,14 @@
 #include <system_error>
 #include <vector>
 
-#include "platform_files.hpp"
+#include "../../src/platform_files.hpp"
+#include "descriptor.hpp"
 
 namespace veskaro::shell::detail {
 
 namespace {
+
+using posix::UniqueFd;
 
 constexpr std::string_view kTempSuffix = ".XXXXXX";
 constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
@@ -27,29 +30,6 @@ Error os_error(ErrorKind kind, const std::string& what, int code) {
 ErrorKind kind_of(int code) {
   return code == ENOENT || code == ENOTDIR ? ErrorKind::not_found : ErrorKind::platform;
 }
-
-// Closes the descriptor on every path out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  [[nodiscard]] int get() const noexcept { return fd_; }
-  // Closes now, so that a late write error the kernel reports on close is seen.
-  [[nodiscard]] int close() noexcept {
-    const int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 Status write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -67,7 +47,7 @@ Status write_all(int fd, std::string_view bytes) {
 }
 
 // Writes, flushes to the disk and closes the new file; the caller removes it on failure.
-Status fill_new_file(FileDescriptor& file, std::string_view contents) {
+Status fill_new_file(UniqueFd& file, std::string_view contents) {
   if (auto written = write_all(file.get(), contents); !written) {
     return written;
   }
@@ -75,7 +55,8 @@ Status fill_new_file(FileDescriptor& file, std::string_view contents) {
     const int code = errno;
     return os_error(ErrorKind::platform, "cannot flush", code);
   }
-  if (file.close() != 0) {
+  // Closed now, so that a late write error the kernel reports on close is seen.
+  if (::close(file.release()) != 0) {
     const int code = errno;
     return os_error(ErrorKind::platform, "cannot close", code);
   }
@@ -88,7 +69,7 @@ void sync_folder_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
   const std::string folder =
       slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) {
     (void)::fsync(dir.get());
   }
@@ -98,7 +79,7 @@ void sync_folder_of(const std::string& path) {
 
 Result<std::string> read_whole_file(const std::string& path) {
   // Non-blocking open, so a FIFO or device in the file's place cannot stall start-up.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (file.get() < 0) {
     const int code = errno;
     return os_error(kind_of(code), "cannot open " + path, code);
@@ -140,7 +121,7 @@ Status create_folders(const std::string& path) {
 
 Status replace_file(const std::string& path, std::string_view contents) {
   std::string temp_path = path + std::string(kTempSuffix);
-  FileDescriptor file(::mkostemp(temp_path.data(), O_CLOEXEC));
+  UniqueFd file(::mkostemp(temp_path.data(), O_CLOEXEC));
   if (file.get() < 0) {
     const int code = errno;
     return os_error(kind_of(code), "cannot create a file next to " + path, code);

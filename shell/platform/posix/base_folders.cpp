@@ -1,5 +1,7 @@
 #include "base_folders.hpp"
 
+#include "../../src/system_folders.hpp"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -86,3 +88,15 @@ Result<std::string> base_folder(UserFolder folder, const BaseFolderEnvironment& 
 }
 
 }  // namespace veskaro::shell::posix
+
+namespace veskaro::shell::detail {
+
+bool is_system_folder(UserFolder folder) noexcept {
+  return posix::is_base_folder(folder);
+}
+
+Result<std::string> system_folder(UserFolder folder) {
+  return posix::base_folder(folder, posix::current_base_folder_environment());
+}
+
+}  // namespace veskaro::shell::detail

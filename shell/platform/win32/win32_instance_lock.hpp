@@ -1,4 +1,4 @@
-// The single-instance guard on Windows: a named mutex tells a later start that a copy runs, and
+// The single-instance lock on Windows: a named mutex tells a later start that a copy runs, and
 // a hidden window of that copy receives the later start's WM_COPYDATA hand-off.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "../../src/backend.hpp"
+#include "../../src/instance_claim.hpp"
 #include "veskaro/shell/identity_names.hpp"
 #include "veskaro/shell/result.hpp"
 #include "win32_handle.hpp"
@@ -20,13 +20,13 @@ inline constexpr ULONG_PTR HANDOFF_COPYDATA_ID = 1542;
 using HandoffReceiver = std::function<void(detail::SecondInstance)>;
 
 // Held by the first copy for its whole life: the mutex and the receiving window.
-class InstanceGuard {
+class InstanceGuard final : public detail::InstanceHold {
  public:
   InstanceGuard(const InstanceGuard&) = delete;
   InstanceGuard& operator=(const InstanceGuard&) = delete;
   InstanceGuard(InstanceGuard&&) = delete;
   InstanceGuard& operator=(InstanceGuard&&) = delete;
-  ~InstanceGuard();
+  ~InstanceGuard() override;
 
   // Creates the hidden receiving window; the receiver gets each well-formed hand-off.
   static Result<std::unique_ptr<InstanceGuard>> listen(const SingleInstanceNames& names,

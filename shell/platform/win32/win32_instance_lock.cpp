@@ -1,4 +1,4 @@
-#include "win32_single_instance.hpp"
+#include "win32_instance_lock.hpp"
 
 #include <shellapi.h>
 
@@ -154,3 +154,18 @@ Status send_handoff(HWND window, const detail::SecondInstance& start) {
 }
 
 }  // namespace veskaro::shell::win32
+
+namespace veskaro::shell::detail {
+
+// The hand-off arrives inside a message sent to the receiving window; the receiver only queues.
+Result<InstanceClaim> claim_application(const std::string& identifier, StartReceiver receiver) {
+  auto claim = win32::claim_instance(
+      single_instance_names(identifier),
+      [receiver = std::move(receiver)](SecondInstance start) { (void)receiver(std::move(start)); });
+  if (!claim) {
+    return claim.error();
+  }
+  return InstanceClaim{.role = claim->role, .hold = std::move(claim->guard)};
+}
+
+}  // namespace veskaro::shell::detail

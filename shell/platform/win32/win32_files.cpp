@@ -40,8 +40,8 @@ Status write_all(HANDLE file, std::string_view bytes) {
 }
 
 Status fill_new_file(const std::wstring& temp_path, std::string_view contents) {
-  const win32::UniqueHandle file(::CreateFileW(temp_path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const win32::UniqueHandle file = win32::own_handle(::CreateFileW(
+      temp_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     return os_error(::GetLastError(), "cannot create a file next to the state file");
   }
@@ -57,9 +57,9 @@ Status fill_new_file(const std::wstring& temp_path, std::string_view contents) {
 }  // namespace
 
 Result<std::string> read_whole_file(const std::string& path) {
-  const win32::UniqueHandle file(::CreateFileW(win32::widen(path).c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const win32::UniqueHandle file = win32::own_handle(
+      ::CreateFileW(win32::widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     return os_error(::GetLastError(), "cannot open " + path);
   }

@@ -1,5 +1,6 @@
 // The program's backend: the toolkit's module is found next to the program (a build tree) or
-// where the package installs it, and loaded only once the application is built for real.
+// where the package installs it, and loaded only once the application is built for real. The
+// program never asks for fake capture devices.
 #include "backend_module.hpp"
 #include "deferred_backend.hpp"
 

@@ -5,6 +5,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include "../../src/system_folders.hpp"
+#include "win32_handle.hpp"
 #include "win32_text.hpp"
 
 namespace veskaro::shell::win32 {
@@ -58,10 +60,9 @@ Result<std::string> known_folder(UserFolder folder) {
   if (id == nullptr) {
     return temp_folder();
   }
-  PWSTR path = nullptr;
-  const HRESULT found = ::SHGetKnownFolderPath(*id, KF_FLAG_DEFAULT, nullptr, &path);
-  std::string text = SUCCEEDED(found) ? narrow(path) : std::string{};
-  ::CoTaskMemFree(path);
+  CoTaskText path;
+  const HRESULT found = ::SHGetKnownFolderPath(*id, KF_FLAG_DEFAULT, nullptr, path.put());
+  std::string text = SUCCEEDED(found) ? narrow(path.get()) : std::string{};
   if (FAILED(found) || text.empty()) {
     return Error{ErrorKind::not_found,
                  "this folder is not configured for the user (" + hresult_text(found) + ")"};
@@ -70,3 +71,15 @@ Result<std::string> known_folder(UserFolder folder) {
 }
 
 }  // namespace veskaro::shell::win32
+
+namespace veskaro::shell::detail {
+
+bool is_system_folder(UserFolder /*folder*/) noexcept {
+  return true;
+}
+
+Result<std::string> system_folder(UserFolder folder) {
+  return win32::known_folder(folder);
+}
+
+}  // namespace veskaro::shell::detail

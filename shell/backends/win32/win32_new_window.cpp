@@ -1,0 +1,27 @@
+// New-window requests of the web view: every one is handled here, so the web view opens no
+// window of its own.
+#include <string>
+
+#include "../../src/new_window.hpp"
+#include "win32_handle.hpp"
+#include "win32_text.hpp"
+#include "win32_webview_events.hpp"
+
+namespace veskaro::shell::win32 {
+
+HRESULT handle_new_window_request(ICoreWebView2NewWindowRequestedEventArgs* args,
+                                  const NewWindowHandler& handler) {
+  if (args == nullptr) {
+    return S_OK;
+  }
+  args->put_Handled(TRUE);
+  CoTaskText uri;
+  if (FAILED(args->get_Uri(uri.put()))) {
+    return S_OK;
+  }
+  const std::string address = narrow(uri.get());
+  (void)detail::answer_new_window_request(handler, address);
+  return S_OK;
+}
+
+}  // namespace veskaro::shell::win32

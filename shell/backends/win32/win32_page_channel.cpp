@@ -1,0 +1,148 @@
+// The page channel on WebView2: the channel script's way to native code (web messages answered
+// by id), and the answers to the document's and its frames' calls.
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+#include <utility>
+
+#include "../../src/page_channel.hpp"
+#include "url/url.hpp"
+#include "win32_com.hpp"
+#include "win32_text.hpp"
+#include "win32_webview_events.hpp"
+#include "win32_window.hpp"
+
+namespace veskaro::shell::win32 {
+
+namespace {
+
+// The channel script's way to native code: WebView2's web messages, answered by id.
+constexpr std::string_view kNativePost = R"js((() => {
+  const webview = window.chrome.webview;
+  const pending = new Map();
+  let next = 0;
+  webview.addEventListener("message", (event) => {
+    const reply = event.data;
+    if (!reply || reply.kind !== "veskaro-native-reply" || !pending.has(reply.id)) return;
+    const { resolve, reject } = pending.get(reply.id);
+    pending.delete(reply.id);
+    if (reply.ok) resolve(reply.value); else reject(new Error(reply.error));
+  });
+  return (call) => new Promise((resolve, reject) => {
+    const id = ++next;
+    pending.set(id, { resolve, reject });
+    webview.postMessage({ id, command: call.command, args: call.args });
+  });
+})())js";
+
+// The channel script's own reply kind; it ignores any other message.
+constexpr std::string_view kReplyKind = "veskaro-native-reply";
+
+using FrameWebMessageReceived =
+    ComCallback<ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
+                ICoreWebView2WebMessageReceivedEventArgs*>;
+
+std::string origin_of(const std::string& address) {
+  auto parsed = url::parse(address);
+  return parsed ? parsed->origin() : std::string("null");
+}
+
+// A member of the message as text, or empty when it is missing or of another type.
+std::string string_member(const nlohmann::json& message, const char* name) {
+  const auto found = message.find(name);
+  return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+Result<std::string> answer_call(const std::string& origin, const nlohmann::json& message,
+                                const PageCallAnswer& answer) {
+  auto call = detail::make_page_call(origin, string_member(message, "command"),
+                                     string_member(message, "args"));
+  if (!call) {
+    return call.error();
+  }
+  return answer ? answer(*call) : Result<std::string>(detail::refused_call(call->command));
+}
+
+std::wstring reply_text(const nlohmann::json& id, const Result<std::string>& result) {
+  nlohmann::json reply = {{"kind", kReplyKind}, {"id", id}};
+  if (result) {
+    auto value = nlohmann::json::parse(*result, nullptr, /*allow_exceptions=*/false);
+    reply["ok"] = true;
+    reply["value"] = value.is_discarded() ? nlohmann::json() : value;
+  } else {
+    reply["ok"] = false;
+    reply["error"] = result.error().message;
+  }
+  return widen(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+}  // namespace
+
+std::string page_channel_script() {
+  return detail::page_channel_script(kNativePost);
+}
+
+HRESULT answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
+                           const PageCallAnswer& answer, const ReplySender& send_reply) {
+  if (args == nullptr) {
+    return S_OK;
+  }
+  CoTaskText source;
+  CoTaskText json;
+  if (FAILED(args->get_Source(source.put())) || FAILED(args->get_WebMessageAsJson(json.put()))) {
+    return S_OK;
+  }
+  const std::string origin = origin_of(narrow(source.get()));
+  const std::string text = narrow(json.get());
+  const auto message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer()) {
+    return S_OK;
+  }
+  send_reply(reply_text(message["id"], answer_call(origin, message, answer)));
+  return S_OK;
+}
+
+HRESULT answer_frame_web_message(ICoreWebView2Frame* sender,
+                                 ICoreWebView2WebMessageReceivedEventArgs* args,
+                                 const PageCallAnswer& answer) {
+  ComPtr<ICoreWebView2Frame2> replying;
+  if (sender == nullptr ||
+      FAILED(sender->QueryInterface(IID_ICoreWebView2Frame2,
+                                    reinterpret_cast<void**>(replying.put())))) {
+    return S_OK;
+  }
+  return answer_web_message(args, answer, [&replying](const std::wstring& reply) {
+    replying->PostWebMessageAsJson(reply.c_str());
+  });
+}
+
+HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer) {
+  ComPtr<ICoreWebView2Frame> frame;
+  if (args == nullptr || FAILED(args->get_Frame(frame.put())) || !frame) {
+    return S_OK;
+  }
+  ComPtr<ICoreWebView2Frame2> frame2;
+  if (FAILED(
+          frame->QueryInterface(IID_ICoreWebView2Frame2, reinterpret_cast<void**>(frame2.put())))) {
+    return S_OK;
+  }
+  const auto message = ComPtr<FrameWebMessageReceived>::adopt(FrameWebMessageReceived::make(
+      IID_ICoreWebView2FrameWebMessageReceivedEventHandler,
+      [answer = std::move(answer)](ICoreWebView2Frame* sender,
+                                   ICoreWebView2WebMessageReceivedEventArgs* message_args) {
+        return answer_frame_web_message(sender, message_args, answer);
+      }));
+  EventRegistrationToken token{};
+  frame2->add_WebMessageReceived(message.get(), &token);
+  return S_OK;
+}
+
+Status Win32NativeWindow::post_page_message(std::string_view json) {
+  if (!webview_) {
+    return Error{ErrorKind::unavailable, "the web view is not ready"};
+  }
+  const HRESULT posted = webview_->PostWebMessageAsJson(widen(json).c_str());
+  return SUCCEEDED(posted) ? success() : failure("post a message", posted);
+}
+
+}  // namespace veskaro::shell::win32

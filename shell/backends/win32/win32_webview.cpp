@@ -1,0 +1,208 @@
+// The window's web view: its environment and controller, made asynchronously, with its
+// settings, its document-start scripts and the registrations of its events.
+#include <string>
+#include <utility>
+
+#include "../../src/page_channel.hpp"
+#include "win32_text.hpp"
+#include "win32_webview_events.hpp"
+#include "win32_window.hpp"
+
+namespace veskaro::shell::win32 {
+
+namespace {
+
+using EnvironmentCompleted = ComCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                         HRESULT, ICoreWebView2Environment*>;
+using ControllerCompleted = ComCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                        HRESULT, ICoreWebView2Controller*>;
+using NewWindowRequested = ComCallback<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                                       ICoreWebView2NewWindowRequestedEventArgs*>;
+using WebMessageReceived = ComCallback<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                                       ICoreWebView2WebMessageReceivedEventArgs*>;
+using ContentLoading = ComCallback<ICoreWebView2ContentLoadingEventHandler, ICoreWebView2*,
+                                   ICoreWebView2ContentLoadingEventArgs*>;
+using DownloadStarting = ComCallback<ICoreWebView2DownloadStartingEventHandler, ICoreWebView2*,
+                                     ICoreWebView2DownloadStartingEventArgs*>;
+using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
+                                 ICoreWebView2FrameCreatedEventArgs*>;
+
+}  // namespace
+
+Status Win32NativeWindow::start_webview(const WindowContext& context) {
+  scripts_.push_back(page_channel_script());
+  const auto completed = ComPtr<EnvironmentCompleted>::adopt(
+      EnvironmentCompleted::make(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                                 [this](HRESULT result, ICoreWebView2Environment* environment) {
+                                   return on_environment(result, environment);
+                                 }));
+  const HRESULT started =
+      context.loader->create_environment(context.profile_folder, completed.get());
+  if (FAILED(started)) {
+    return Error{ErrorKind::unavailable,
+                 "cannot start the web view (" + hresult_text(started) + ")"};
+  }
+  return wait_for_webview();
+}
+
+// WebView2 creates its environment and controller asynchronously, on this thread's messages.
+Status Win32NativeWindow::wait_for_webview() {
+  MSG message{};
+  while (!controller_ && SUCCEEDED(creation_result_)) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      ::PostQuitMessage(static_cast<int>(message.wParam));  // leave it to the main loop
+      return Error{ErrorKind::unavailable, "the event loop ended while the web view was made"};
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  if (!controller_ || !webview_) {
+    return Error{ErrorKind::unavailable,
+                 "cannot create the web view (" + hresult_text(creation_result_) + ")"};
+  }
+  return success();
+}
+
+HRESULT Win32NativeWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+  if (FAILED(result) || environment == nullptr || window_ == nullptr) {
+    creation_result_ = FAILED(result) ? result : E_UNEXPECTED;
+    return S_OK;
+  }
+  environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
+  const auto completed = ComPtr<ControllerCompleted>::adopt(
+      ControllerCompleted::make(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                [this](HRESULT made, ICoreWebView2Controller* controller) {
+                                  return on_controller(made, controller);
+                                }));
+  if (const HRESULT started = environment->CreateCoreWebView2Controller(window_, completed.get());
+      FAILED(started)) {
+    creation_result_ = started;
+  }
+  return S_OK;
+}
+
+HRESULT Win32NativeWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+  if (FAILED(result) || controller == nullptr || window_ == nullptr) {
+    creation_result_ = FAILED(result) ? result : E_UNEXPECTED;
+    return S_OK;
+  }
+  ComPtr<ICoreWebView2> webview;
+  if (FAILED(controller->get_CoreWebView2(webview.put())) || !webview) {
+    creation_result_ = E_UNEXPECTED;
+    return S_OK;
+  }
+  webview_ = std::move(webview);
+  ComPtr<ICoreWebView2Controller2> controller2;
+  if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2,
+                                           reinterpret_cast<void**>(controller2.put())))) {
+    const Colour colour = settings_.webview_background_colour.value_or(Colour{});
+    controller2->put_DefaultBackgroundColor(
+        COREWEBVIEW2_COLOR{colour.alpha, colour.red, colour.green, colour.blue});
+  }
+  configure_webview();
+  connect_events();
+  controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+  resize_controller();
+  if (pending_url_) {
+    webview_->Navigate(widen(*std::exchange(pending_url_, std::nullopt)).c_str());
+  }
+  return S_OK;
+}
+
+void Win32NativeWindow::configure_webview() {
+  ComPtr<ICoreWebView2Settings> view_settings;
+  if (SUCCEEDED(webview_->get_Settings(view_settings.put())) && view_settings) {
+    view_settings->put_IsZoomControlEnabled(settings_.zoom_hotkeys ? TRUE : FALSE);
+    view_settings->put_AreDevToolsEnabled(settings_.devtools ? TRUE : FALSE);
+  }
+  for (const auto& script : scripts_) {
+    webview_->AddScriptToExecuteOnDocumentCreated(widen(script).c_str(), nullptr);
+  }
+}
+
+void Win32NativeWindow::connect_events() {
+  connect_webview_events(
+      webview_.get(),
+      WebviewEvents{.webview = WebviewInfo{settings_.label},
+                    .on_new_window = settings_.on_new_window,
+                    .on_download = settings_.on_download,
+                    // The application's answer, or the one refusal for every call.
+                    .answer =
+                        [this](const PageCall& call) {
+                          return observer_.on_page_call
+                                     ? observer_.on_page_call(settings_.label, call)
+                                     : Result<std::string>(detail::refused_call(call.command));
+                        },
+                    .on_document_committed =
+                        [this] {
+                          if (observer_.on_event) {
+                            observer_.on_event(settings_.label, WindowDocumentCommitted{});
+                          }
+                        }});
+}
+
+void Win32NativeWindow::resize_controller() {
+  if (controller_) {
+    RECT area{};
+    ::GetClientRect(window_, &area);
+    controller_->put_Bounds(area);
+  }
+}
+
+void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events) {
+  if (webview == nullptr) {
+    return;
+  }
+  EventRegistrationToken token{};
+  const auto new_window = ComPtr<NewWindowRequested>::adopt(
+      NewWindowRequested::make(IID_ICoreWebView2NewWindowRequestedEventHandler,
+                               [handler = events.on_new_window](
+                                   ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                 return handle_new_window_request(args, handler);
+                               }));
+  webview->add_NewWindowRequested(new_window.get(), &token);
+  const auto message = ComPtr<WebMessageReceived>::adopt(WebMessageReceived::make(
+      IID_ICoreWebView2WebMessageReceivedEventHandler,
+      [answer = events.answer](ICoreWebView2* sender,
+                               ICoreWebView2WebMessageReceivedEventArgs* args) {
+        if (sender == nullptr) {
+          return S_OK;
+        }
+        return answer_web_message(args, answer, [sender](const std::wstring& reply) {
+          sender->PostWebMessageAsJson(reply.c_str());
+        });
+      }));
+  webview->add_WebMessageReceived(message.get(), &token);
+  const auto navigation = ComPtr<ContentLoading>::adopt(
+      ContentLoading::make(IID_ICoreWebView2ContentLoadingEventHandler,
+                           [committed = events.on_document_committed](
+                               ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                             if (committed) {
+                               committed();
+                             }
+                             return S_OK;
+                           }));
+  webview->add_ContentLoading(navigation.get(), &token);
+  ComPtr<ICoreWebView2_4> webview4;
+  if (FAILED(
+          webview->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(webview4.put())))) {
+    return;
+  }
+  const auto download = ComPtr<DownloadStarting>::adopt(
+      DownloadStarting::make(IID_ICoreWebView2DownloadStartingEventHandler,
+                             [info = events.webview, handler = events.on_download](
+                                 ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+                               return start_download(args, info, handler);
+                             }));
+  webview4->add_DownloadStarting(download.get(), &token);
+  // Frames post to their own channel; each call is answered in the frame that made it.
+  const auto frame_created = ComPtr<FrameCreated>::adopt(FrameCreated::make(
+      IID_ICoreWebView2FrameCreatedEventHandler,
+      [answer = events.answer](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+        return listen_to_frame(args, answer);
+      }));
+  webview4->add_FrameCreated(frame_created.get(), &token);
+}
+
+}  // namespace veskaro::shell::win32
