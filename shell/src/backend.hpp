@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_facts.hpp"
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/geometry.hpp"
 #include "veskaro/shell/result.hpp"
@@ -81,6 +82,25 @@ struct WindowObserver {
       on_create_window;
   // A page script called a native command through the page channel.
   std::function<Result<std::string>(const std::string& label, const PageCall& call)> on_page_call;
+
+  // Facts of the engine the core runs the shared rules on (engine_facts.hpp), for every backend
+  // alike; the core fills these through EngineFacts::observe.
+  // A key or mouse button press in the window.
+  std::function<void(const std::string& label)> on_user_press;
+  // A page asked for a new window at the address, the user or not (as the engine says): the
+  // application's answer. An address that does not parse is denied.
+  std::function<NewWindowAnswer(const std::string& label, std::string_view address,
+                                bool user_initiated)>
+      on_new_window_request;
+  // The window's web view started a download: its id, or nothing when the engine must cancel it.
+  std::function<std::optional<DownloadId>(const std::string& label, const std::string& url)>
+      on_download_started;
+  // Where the download goes, given the path the backend proposes; nothing cancels it.
+  std::function<std::optional<std::string>(DownloadId id, std::string proposed_path)>
+      on_download_destination;
+  std::function<void(DownloadId id)> on_download_failed;
+  // The download ended; engines may report a failure first. The saved file's path, if any.
+  std::function<void(DownloadId id, std::optional<std::string> path)> on_download_finished;
 };
 
 // What a program fixes about its backend when it is linked; nothing a user or a page can change.
@@ -121,12 +141,6 @@ class Backend {
     const auto address = std::move(url);
     const auto done = std::move(on_done);
     done(open_url(address));
-  }
-  // When the user last pressed a key or a mouse button in any window of the application, for
-  // limits that let user actions through; nothing when the backend does not follow presses.
-  [[nodiscard]] virtual std::optional<std::chrono::steady_clock::time_point> last_user_input()
-      const {
-    return std::nullopt;
   }
 
   // Runs the loop until quit() is called.

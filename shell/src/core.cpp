@@ -83,22 +83,27 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
       extension_scripts.push_back(std::move(script));
     }
   }
-  WindowObserver observer{
-      .on_event = [this](const std::string& label,
-                         const WindowEvent& event) { handle_window_event(label, event); },
-      .on_close_requested =
-          [this](const std::string& label) { return handle_close_requested(label); },
-      .on_destroyed = [this](const std::string& label) { handle_window_destroyed(label); },
-      .on_create_window = [this](const WindowSettings& requested,
-                                 NativeWindow& opening) -> NativeWindow* {
-        auto built = build_window(requested, &opening);
-        return built ? find_window(built->label()) : nullptr;
-      },
-      .on_page_call = [this](const std::string& label,
-                             const PageCall& call) { return handle_page_call(label, call); },
+  WindowObserver observer;
+  observer.on_event = [this](const std::string& label, const WindowEvent& event) {
+    handle_window_event(label, event);
   };
+  observer.on_close_requested = [this](const std::string& label) {
+    return handle_close_requested(label);
+  };
+  observer.on_destroyed = [this](const std::string& label) { handle_window_destroyed(label); };
+  observer.on_create_window = [this](const WindowSettings& requested,
+                                     NativeWindow& opening) -> NativeWindow* {
+    auto built = build_window(requested, &opening);
+    return built ? find_window(built->label()) : nullptr;
+  };
+  observer.on_page_call = [this](const std::string& label, const PageCall& call) {
+    return handle_page_call(label, call);
+  };
+  facts_.observe(observer);
+  facts_.window_opened(settings.label, settings.on_new_window, settings.on_download);
   auto native = backend_->create_window(settings, extension_scripts, std::move(observer), opener);
   if (!native) {
+    facts_.window_closed(settings.label);
     return native.error();
   }
   const bool show = settings.visible;
@@ -164,6 +169,7 @@ void Core::handle_ready() {
 
 void Core::handle_window_event(const std::string& label, const WindowEvent& event) {
   if (std::holds_alternative<WindowDocumentCommitted>(event)) {
+    facts_.document_committed(label);
     default_commands_.forget_page(label);
   } else if (const auto* focus = std::get_if<WindowFocusChanged>(&event)) {
     default_commands_.emit_application_event(
@@ -190,6 +196,7 @@ void Core::handle_window_destroyed(const std::string& label) {
   // The native window is being torn down by its toolkit; let its wrapper go after this turn.
   auto gone = std::move(it->second);
   windows_.erase(it);
+  facts_.window_closed(label);
   default_commands_.forget_page(label);
   default_commands_.emit_application_event(commands::WINDOW_DESTROYED_EVENT,
                                            nlohmann::json{{"label", label}});

@@ -22,6 +22,8 @@ class Core {
 
   [[nodiscard]] const ShellConfiguration& config() const noexcept { return config_; }
   [[nodiscard]] Backend& backend() noexcept { return *backend_; }
+  // What the windows' engines reported, and the rules run on it.
+  [[nodiscard]] EngineFacts& facts() noexcept { return facts_; }
   [[nodiscard]] NativeWindow* find_window(std::string_view label) noexcept;
   [[nodiscard]] std::vector<std::string> window_labels() const;
 
@@ -54,6 +56,7 @@ class Core {
   std::vector<std::unique_ptr<Extension>> extensions_;
   SetupHook setup_;
   RunEventHandler on_event_;
+  EngineFacts facts_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   bool ready_ = false;
   // The shell's own page commands; declared after the windows they post to.

@@ -91,12 +91,14 @@ DownloadTracker::DownloadTracker(std::string label, DownloadHandler handler)
     : label_(std::move(label)), handler_(std::move(handler)) {}
 
 std::optional<std::string> DownloadTracker::start(std::string url, std::string proposed) {
-  DownloadEvent event = DownloadRequested{std::move(url), std::move(proposed)};
+  DownloadEvent event = DownloadRequested{std::move(url), proposed};
   if (handler_ && !handler_(WebviewInfo{label_}, event)) {
     failed_ = true;
     return std::nullopt;
   }
-  return std::move(std::get<DownloadRequested>(event).destination);
+  // A handler that replaced the event with another kind changed nothing it could change.
+  auto* settled = std::get_if<DownloadRequested>(&event);
+  return settled != nullptr ? std::move(settled->destination) : std::move(proposed);
 }
 
 void DownloadTracker::finish(std::string url, std::optional<std::string> path) {

@@ -75,7 +75,7 @@ void open_url_in_background(const AppHandle& app, std::string url,
 }
 
 std::optional<std::chrono::steady_clock::time_point> last_user_input(const AppHandle& app) {
-  return app.core()->backend().last_user_input();
+  return app.core()->facts().last_user_press();
 }
 
 Status reveal_item_in_dir(const AppHandle& app, std::string_view path) {

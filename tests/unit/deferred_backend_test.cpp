@@ -75,7 +75,6 @@ TEST(DeferredBackend, TheToolkitsServicesAreUnavailableUntilItIsLoaded) {
   EXPECT_FALSE(deferred.backend->cursor_position());
   EXPECT_FALSE(deferred.backend->open_url("https://veskaro.ru/"));
   EXPECT_FALSE(deferred.backend->user_folder(UserFolder::downloads));
-  EXPECT_FALSE(deferred.backend->last_user_input());
   bool done = false;
   deferred.backend->open_url_in_background("https://veskaro.ru/", [&done](auto status) {
     done = true;

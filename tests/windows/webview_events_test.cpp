@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine_facts.hpp"
 #include "webview2_stubs.hpp"
 #include "win32_text.hpp"
 #include "win32_webview_events.hpp"
@@ -329,6 +330,28 @@ shell::DownloadHandler download_handler(Downloads& downloads) {
   };
 }
 
+// The core's facts for one window, "main", with the test's handlers: what the backend reports
+// to when the core built the window.
+class CoreFacts {
+ public:
+  explicit CoreFacts(shell::NewWindowHandler on_new_window = {},
+                     shell::DownloadHandler on_download = {}) {
+    engine_.window_opened("main", std::move(on_new_window), std::move(on_download));
+    engine_.observe(observer_);
+  }
+  CoreFacts(const CoreFacts&) = delete;
+  CoreFacts& operator=(const CoreFacts&) = delete;
+  CoreFacts(CoreFacts&&) = delete;
+  CoreFacts& operator=(CoreFacts&&) = delete;
+  ~CoreFacts() = default;
+
+  [[nodiscard]] const shell::detail::WindowObserver& observer() const { return observer_; }
+
+ private:
+  shell::detail::EngineFacts engine_;
+  shell::detail::WindowObserver observer_;
+};
+
 // --- registration ------------------------------------------------------------------------------
 
 class FakeWebview final : public Counted<StubICoreWebView2_4> {
@@ -407,7 +430,8 @@ TEST_F(WebviewEventsTest, NewWindowRequestsAreAlwaysHandledAndTheAddressReachesT
       seen.emplace_back(requested.href());
       return c.answer;
     };
-    EXPECT_EQ(win32::handle_new_window_request(&args, handler), S_OK) << c.name;
+    const CoreFacts facts(handler);
+    EXPECT_EQ(win32::handle_new_window_request(&args, "main", facts.observer()), S_OK) << c.name;
     EXPECT_EQ(args.handled, std::vector<BOOL>{TRUE}) << c.name;
     if (c.reaches_handler) {
       EXPECT_EQ(seen, std::vector<std::string>{*c.reaches_handler}) << c.name;
@@ -427,16 +451,18 @@ TEST_F(WebviewEventsTest, NewWindowRequestsWithoutAnAddressOrHandlerStillOpenNot
     ++calls;
     return shell::NewWindowAnswer{shell::NewWindowAllow{}};
   };
-  EXPECT_EQ(win32::handle_new_window_request(&unreadable, counting), S_OK);
+  const CoreFacts counted(counting);
+  EXPECT_EQ(win32::handle_new_window_request(&unreadable, "main", counted.observer()), S_OK);
   EXPECT_EQ(unreadable.handled, std::vector<BOOL>{TRUE});
   EXPECT_EQ(calls, 0);
 
   FakeNewWindowArgs unhandled;
-  EXPECT_EQ(win32::handle_new_window_request(&unhandled, shell::NewWindowHandler{}), S_OK);
+  const CoreFacts without_handler;
+  EXPECT_EQ(win32::handle_new_window_request(&unhandled, "main", without_handler.observer()), S_OK);
   EXPECT_EQ(unhandled.handled, std::vector<BOOL>{TRUE});
   EXPECT_TRUE(spy().all_freed_once());
 
-  EXPECT_EQ(win32::handle_new_window_request(nullptr, counting), S_OK);
+  EXPECT_EQ(win32::handle_new_window_request(nullptr, "main", counted.observer()), S_OK);
 }
 
 TEST_F(WebviewEventsTest, TheOriginComesFromTheSenderNeverFromThePayload) {
@@ -632,8 +658,8 @@ TEST_F(WebviewEventsTest, AnAcceptedDownloadGoesWhereTheHandlerSaysAndItsEndIsRe
     args.operation = &operation;
     Downloads downloads;
     downloads.move_to = "D:\\Saved\\report.pdf";
-    EXPECT_EQ(win32::start_download(&args, shell::WebviewInfo{"main"}, download_handler(downloads)),
-              S_OK);
+    const CoreFacts facts({}, download_handler(downloads));
+    EXPECT_EQ(win32::start_download(&args, "main", facts.observer()), S_OK);
     ASSERT_EQ(downloads.seen.size(), 1U) << c.name;
     const auto* requested = std::get_if<shell::DownloadRequested>(&downloads.seen[0]);
     ASSERT_NE(requested, nullptr) << c.name;
@@ -667,8 +693,8 @@ TEST_F(WebviewEventsTest, ARefusedDownloadIsCancelledAndNothingElseIsTouched) {
   args.operation = &operation;
   Downloads downloads;
   downloads.accept = false;
-  EXPECT_EQ(win32::start_download(&args, shell::WebviewInfo{"main"}, download_handler(downloads)),
-            S_OK);
+  const CoreFacts facts({}, download_handler(downloads));
+  EXPECT_EQ(win32::start_download(&args, "main", facts.observer()), S_OK);
   EXPECT_EQ(args.cancelled, std::vector<BOOL>{TRUE});
   EXPECT_FALSE(args.destination.has_value());
   EXPECT_TRUE(args.handled.empty());
@@ -679,7 +705,7 @@ TEST_F(WebviewEventsTest, ARefusedDownloadIsCancelledAndNothingElseIsTouched) {
   // Without a handler the web view downloads as it would on its own.
   FakeDownloadArgs untouched;
   untouched.operation = &operation;
-  EXPECT_EQ(win32::start_download(&untouched, shell::WebviewInfo{"main"}, {}), S_OK);
+  EXPECT_EQ(win32::start_download(&untouched, "main", shell::detail::WindowObserver{}), S_OK);
   EXPECT_EQ(untouched.operation_reads, 0);
   EXPECT_TRUE(untouched.cancelled.empty());
   EXPECT_TRUE(untouched.handled.empty());
@@ -691,8 +717,8 @@ TEST_F(WebviewEventsTest, AHandlerThatReplacesTheEventKeepsTheProposedPath) {
   args.operation = &operation;
   Downloads downloads;
   downloads.replace_with_finished = true;
-  EXPECT_EQ(win32::start_download(&args, shell::WebviewInfo{"main"}, download_handler(downloads)),
-            S_OK);
+  const CoreFacts facts({}, download_handler(downloads));
+  EXPECT_EQ(win32::start_download(&args, "main", facts.observer()), S_OK);
   EXPECT_EQ(args.destination, "C:\\Users\\me\\Downloads\\report.pdf");
   ASSERT_NE(operation.listener, nullptr);
   EXPECT_EQ(operation.listener->Release(), 0U);
@@ -704,14 +730,15 @@ TEST_F(WebviewEventsTest, EveryEventReachesItsHandlerThroughTheRegistration) {
   Downloads downloads;
   std::vector<std::string> new_windows;
   int committed = 0;
+  const CoreFacts facts(
+      [&new_windows](const url::Url& requested) {
+        new_windows.emplace_back(requested.href());
+        return shell::NewWindowAnswer{shell::NewWindowAllow{}};
+      },
+      download_handler(downloads));
   win32::connect_webview_events(
-      &webview, win32::WebviewEvents{.webview = shell::WebviewInfo{"main"},
-                                     .on_new_window =
-                                         [&new_windows](const url::Url& requested) {
-                                           new_windows.emplace_back(requested.href());
-                                           return shell::NewWindowAnswer{shell::NewWindowAllow{}};
-                                         },
-                                     .on_download = download_handler(downloads),
+      &webview, win32::WebviewEvents{.label = "main",
+                                     .facts = facts.observer(),
                                      .answer = answer_with(calls),
                                      .on_document_committed = [&committed] { ++committed; }});
   EXPECT_EQ(webview.references, 1U) << "no handler holds the web view";

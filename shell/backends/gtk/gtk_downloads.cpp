@@ -1,4 +1,5 @@
-// Translates WebKit's download signals into the shell's download tracker.
+// Translates WebKit's download signals and the user's presses into facts for the core, which
+// runs the download gate and reports each download's end.
 #include "gtk_downloads.hpp"
 
 #include <glib/gstdio.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "../../src/downloads.hpp"
+#include "../../src/engine_facts.hpp"
 #include "gtk_download_strip.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_notifications.hpp"
@@ -17,9 +19,8 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kTrackerKey = "veskaro-download";
+constexpr const char* kFollowKey = "veskaro-download";
 constexpr const char* kFailedKey = "veskaro-download-failed";
-constexpr const char* kGateKey = "veskaro-download-gate";
 // A download folder the program makes is the user's alone.
 constexpr int kDownloadFolderMode = 0700;
 
@@ -51,60 +52,32 @@ std::string default_download_folder() {
   return folder;
 }
 
-detail::AutomaticDownloadGate* gate_of(WebKitWebView* view) {
-  return view == nullptr ? nullptr
-                         : static_cast<detail::AutomaticDownloadGate*>(
-                               g_object_get_data(G_OBJECT(view), kGateKey));
-}
-
-// Only touched on the event-loop thread.
-std::optional<std::chrono::steady_clock::time_point> latest_press_time;
-
-gboolean on_user_action(GtkWidget* view, GdkEvent* /*event*/, gpointer /*data*/) {
-  const auto now = std::chrono::steady_clock::now();
-  latest_press_time = now;
-  if (auto* gate = gate_of(WEBKIT_WEB_VIEW(view))) {
-    gate->user_acted(now);
+gboolean on_user_press(GtkWidget* view, GdkEvent* /*event*/, gpointer /*data*/) {
+  if (auto* window = GtkNativeWindow::from_view(WEBKIT_WEB_VIEW(view))) {
+    window->report_user_press();
   }
   return FALSE;  // the page still gets the event
 }
 
-void on_document_load(WebKitWebView* view, WebKitLoadEvent event, gpointer /*data*/) {
-  if (event != WEBKIT_LOAD_COMMITTED) {
-    return;
-  }
-  if (auto* gate = gate_of(view)) {
-    gate->document_started();
-  }
-}
+// Where a download's facts go, kept on the download object for its life: the core outlives
+// every download, the window may not.
+struct DownloadFollow {
+  detail::DownloadId id;
+  detail::WindowObserver facts;
+};
 
-// Whether the download may go on; refused ones are cancelled before they have a file.
-bool admit_download(WebKitDownload* download) {
-  auto* gate = gate_of(webkit_download_get_web_view(download));
-  if (gate == nullptr) {
-    return true;
-  }
-  const auto verdict = gate->decide(detail::AutomaticDownloadGate::Clock::now());
-  if (verdict == detail::DownloadGateVerdict::allow) {
-    return true;
-  }
-  if (verdict == detail::DownloadGateVerdict::refuse_and_report) {
-    std::string prefix(detail::DOWNLOAD_REFUSED_PREFIX);
-    prefix.append(shorten_for_report(download_url(download)));
-    report_failure(prefix, detail::DOWNLOAD_REFUSED_REASON);
-  }
-  webkit_download_cancel(download);
-  return false;
-}
-
-detail::DownloadTracker* tracker_of(gpointer data) {
-  return static_cast<detail::DownloadTracker*>(data);
+DownloadFollow* follow_of(gpointer data) {
+  return static_cast<DownloadFollow*>(data);
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
+  const auto* follow = follow_of(data);
+  if (!follow->facts.on_download_destination) {
+    return FALSE;  // WebKit's own choice
+  }
   const auto name = detail::safe_download_name(suggested != nullptr ? suggested : "");
-  auto destination = tracker_of(data)->start(
-      download_url(download), detail::unique_download_path(default_download_folder(), name));
+  auto destination = follow->facts.on_download_destination(
+      follow->id, detail::unique_download_path(default_download_folder(), name));
   if (!destination) {
     webkit_download_cancel(download);
     return TRUE;
@@ -114,14 +87,21 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 }
 
 void on_failed(WebKitDownload* /*download*/, GError* /*error*/, gpointer data) {
-  tracker_of(data)->fail();
+  const auto* follow = follow_of(data);
+  if (follow->facts.on_download_failed) {
+    follow->facts.on_download_failed(follow->id);
+  }
 }
 
-// "finished" follows "failed" too; the tracker knows which it was.
+// "finished" follows "failed" too; the core knows which it was.
 void on_finished(WebKitDownload* download, gpointer data) {
+  const auto* follow = follow_of(data);
+  if (!follow->facts.on_download_finished) {
+    return;
+  }
   auto path = path_from_destination(webkit_download_get_destination(download));
-  tracker_of(data)->finish(download_url(download),
-                           path.empty() ? std::nullopt : std::optional<std::string>(path));
+  follow->facts.on_download_finished(
+      follow->id, path.empty() ? std::nullopt : std::optional<std::string>(path));
 }
 
 std::string file_name_of(WebKitDownload* download) {
@@ -154,18 +134,23 @@ void on_finished_notify(WebKitDownload* download, gpointer /*data*/) {
   }
 }
 
+// Downloads of views that are not the shell's (a page's own popup) are left to WebKit.
 void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download,
                          gpointer /*data*/) {
-  if (!admit_download(download)) {
+  auto* window = GtkNativeWindow::from_view(webkit_download_get_web_view(download));
+  if (window == nullptr) {
     return;
   }
-  if (auto* window = GtkNativeWindow::from_view(webkit_download_get_web_view(download))) {
-    // The strip and the notices first: the window's own tracking below may cancel the download.
-    show_download_progress(download);
-    g_signal_connect(download, "failed", G_CALLBACK(on_failed_notify), nullptr);
-    g_signal_connect(download, "finished", G_CALLBACK(on_finished_notify), nullptr);
-    window->track_download(download);
+  const auto id = window->report_download_started(download_url(download));
+  if (!id) {
+    webkit_download_cancel(download);
+    return;
   }
+  // The strip and the notices first: the window's handler may still cancel the download.
+  show_download_progress(download);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed_notify), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished_notify), nullptr);
+  window->track_download(download, *id);
 }
 
 }  // namespace
@@ -174,29 +159,29 @@ void connect_downloads(WebKitWebContext* context) {
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 
-void watch_user_actions(WebKitWebView* view) {
-  g_object_set_data_full(
-      G_OBJECT(view), kGateKey, new detail::AutomaticDownloadGate(),
-      +[](gpointer p) { delete static_cast<detail::AutomaticDownloadGate*>(p); });
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_action), nullptr);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_user_action), nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_document_load), nullptr);
+void watch_user_presses(WebKitWebView* view) {
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_user_press), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_user_press), nullptr);
 }
 
-std::optional<std::chrono::steady_clock::time_point> latest_user_action() {
-  return latest_press_time;
-}
-
-void GtkNativeWindow::track_download(WebKitDownload* download) {
-  if (!on_download_) {
-    return;
+void GtkNativeWindow::report_user_press() {
+  if (observer_.on_user_press) {
+    observer_.on_user_press(label_);
   }
-  auto tracker = std::make_unique<detail::DownloadTracker>(label_, on_download_);
-  auto* state = tracker.get();
-  // The tracker lives exactly as long as the download object.
+}
+
+std::optional<detail::DownloadId> GtkNativeWindow::report_download_started(const std::string& url) {
+  if (!observer_.on_download_started) {
+    return std::nullopt;
+  }
+  return observer_.on_download_started(label_, url);
+}
+
+void GtkNativeWindow::track_download(WebKitDownload* download, detail::DownloadId id) {
+  auto follow = std::make_unique<DownloadFollow>(DownloadFollow{.id = id, .facts = observer_});
+  auto* state = follow.get();
   g_object_set_data_full(
-      G_OBJECT(download), kTrackerKey, tracker.release(),
-      +[](gpointer p) { delete tracker_of(p); });
+      G_OBJECT(download), kFollowKey, follow.release(), +[](gpointer p) { delete follow_of(p); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), state);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), state);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), state);

@@ -14,6 +14,10 @@ std::string request_uri(WebKitNavigationAction* action) {
   return uri != nullptr ? uri : "";
 }
 
+bool asked_by_user(WebKitNavigationAction* action) {
+  return webkit_navigation_action_is_user_gesture(action) != FALSE;
+}
+
 // A window of the web view's own: a bare related view in a plain window.
 GtkWidget* open_popup(WebKitWebView* opener) {
   auto* popup = webkit_web_view_new_with_related_view(opener);
@@ -26,6 +30,13 @@ GtkWidget* open_popup(WebKitWebView* opener) {
 
 }  // namespace
 
+NewWindowAnswer GtkNativeWindow::ask_new_window(const std::string& uri, bool user_initiated) {
+  if (!observer_.on_new_window_request) {
+    return detail::answer_new_window_request({}, uri);
+  }
+  return observer_.on_new_window_request(label_, uri, user_initiated);
+}
+
 void GtkNativeWindow::connect_new_windows() {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
@@ -37,9 +48,10 @@ gboolean GtkNativeWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
     return FALSE;
   }
   auto* self = static_cast<GtkNativeWindow*>(data);
-  auto uri = request_uri(webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
-  auto answer = detail::answer_new_window_request(self->on_new_window_, uri);
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto uri = request_uri(action);
+  auto answer = self->ask_new_window(uri, asked_by_user(action));
   if (std::holds_alternative<NewWindowDeny>(answer)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -56,7 +68,7 @@ GtkWidget* GtkNativeWindow::on_create(WebKitWebView* view, WebKitNavigationActio
   auto pending = std::exchange(self->pending_new_window_, std::nullopt);
   const NewWindowAnswer answer = pending && pending->uri == uri
                                      ? std::move(pending->answer)
-                                     : detail::answer_new_window_request(self->on_new_window_, uri);
+                                     : self->ask_new_window(uri, asked_by_user(action));
   if (std::holds_alternative<NewWindowDeny>(answer)) {
     return nullptr;
   }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "gtk_backend.hpp"
-#include "gtk_downloads.hpp"
 #include "gtk_handle.hpp"
 
 namespace veskaro::shell::gtk {
@@ -79,10 +78,6 @@ void GtkBackend::open_url_in_background(std::string url, std::function<void(Stat
   g_task_set_task_data(
       task.get(), launch.release(), +[](gpointer p) { delete static_cast<BackgroundLaunch*>(p); });
   g_task_run_in_thread(task.get(), launch_on_worker);
-}
-
-std::optional<std::chrono::steady_clock::time_point> GtkBackend::last_user_input() const {
-  return latest_user_action();
 }
 
 Status GtkBackend::reveal_item_in_dir(std::string_view path) {

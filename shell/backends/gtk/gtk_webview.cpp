@@ -129,7 +129,7 @@ void GtkNativeWindow::connect_view_signals() {
   connect_zoom();
   connect_new_windows();
   connect_permissions();
-  watch_user_actions(view_);
+  watch_user_presses(view_);
   show_web_notifications(view_);
 }
 

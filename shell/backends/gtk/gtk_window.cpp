@@ -124,8 +124,6 @@ void GtkNativeWindow::configure(const WindowSettings& settings) {
     gtk_window_set_icon(window_, pixbuf_from(*settings.icon).get());
   }
   zoom_hotkeys_ = settings.zoom_hotkeys;
-  on_new_window_ = settings.on_new_window;
-  on_download_ = settings.on_download;
 }
 
 void GtkNativeWindow::connect_signals() {

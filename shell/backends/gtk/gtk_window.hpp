@@ -83,8 +83,10 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   // The window asks the user (gtk_permission_prompt.cpp), where WebKit alone would refuse.
   [[nodiscard]] bool prompts_for_permissions() const override { return true; }
 
-  // gtk_downloads.cpp: follows a download this window's web view started.
-  void track_download(WebKitDownload* download);
+  // gtk_downloads.cpp: the facts of the user's presses and of this window's downloads.
+  void report_user_press();
+  [[nodiscard]] std::optional<detail::DownloadId> report_download_started(const std::string& url);
+  void track_download(WebKitDownload* download, detail::DownloadId id);
 
  private:
   GtkNativeWindow(std::string label, detail::WindowObserver observer);
@@ -122,6 +124,8 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  // The core's answer to a request for the address.
+  NewWindowAnswer ask_new_window(const std::string& uri, bool user_initiated);
   // Permission requests (gtk_permissions.cpp).
   static gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
                                         gpointer self);
@@ -160,8 +164,6 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   // While a configure from before a maximize is reported, the window reads as not maximized.
   bool reporting_normal_geometry_ = false;
   bool maximized_when_reported_ = false;
-  NewWindowHandler on_new_window_;
-  DownloadHandler on_download_;
   std::vector<PermissionHandler> permission_handlers_;
   PageCallSink page_calls_;
   // A link's new-window answer, taken at the policy decision; WebKit then asks again through

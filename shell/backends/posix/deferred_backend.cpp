@@ -129,10 +129,6 @@ void DeferredBackend::open_url_in_background(std::string url, std::function<void
   (*gui)->open_url_in_background(std::move(url), std::move(on_done));
 }
 
-std::optional<std::chrono::steady_clock::time_point> DeferredBackend::last_user_input() const {
-  return gui_ ? gui_->last_user_input() : std::nullopt;
-}
-
 void DeferredBackend::run(std::function<void()> on_ready) {
   // The shell runs the loop only after a successful initialise; without a toolkit there is no
   // loop, and the application simply ends.

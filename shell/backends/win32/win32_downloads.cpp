@@ -1,7 +1,7 @@
 // Downloads of the web view: where each goes, and its end, reported once.
 #include <optional>
 #include <string>
-#include <variant>
+#include <utility>
 
 #include "win32_com.hpp"
 #include "win32_handle.hpp"
@@ -17,9 +17,10 @@ using DownloadStateChanged =
 
 }  // namespace
 
-HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const WebviewInfo& webview,
-                       const DownloadHandler& handler) {
-  if (args == nullptr || !handler) {
+HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const std::string& label,
+                       const detail::WindowObserver& facts) {
+  if (args == nullptr || !facts.on_download_started || !facts.on_download_destination ||
+      !facts.on_download_finished) {
     return S_OK;
   }
   ComPtr<ICoreWebView2DownloadOperation> operation;
@@ -30,44 +31,49 @@ HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const Webvi
   CoTaskText path;
   operation->get_Uri(uri.put());
   args->get_ResultFilePath(path.put());
-  const DownloadRequested proposed{.url = narrow(uri.get()), .destination = narrow(path.get())};
-  DownloadEvent event = proposed;
-  if (!handler(webview, event)) {
+  const auto id = facts.on_download_started(label, narrow(uri.get()));
+  if (!id) {
     args->put_Cancel(TRUE);
     return S_OK;
   }
-  // A handler that replaced the event with another kind changed nothing it could change.
-  const auto* settled = std::get_if<DownloadRequested>(&event);
-  const DownloadRequested& requested = settled != nullptr ? *settled : proposed;
-  args->put_ResultFilePath(widen(requested.destination).c_str());
+  const auto destination = facts.on_download_destination(*id, narrow(path.get()));
+  if (!destination) {
+    args->put_Cancel(TRUE);
+    facts.on_download_finished(*id, std::nullopt);
+    return S_OK;
+  }
+  args->put_ResultFilePath(widen(*destination).c_str());
   args->put_Handled(TRUE);  // no download bar of the web view's own
   const auto changed = ComPtr<DownloadStateChanged>::adopt(DownloadStateChanged::make(
       IID_ICoreWebView2StateChangedEventHandler,
-      [webview, handler, address = requested.url](ICoreWebView2DownloadOperation* done, IUnknown*) {
-        return report_download_state(done, address, webview, handler);
+      [id = *id, facts](ICoreWebView2DownloadOperation* done, IUnknown*) {
+        return report_download_state(done, id, facts);
       }));
   EventRegistrationToken token{};
   operation->add_StateChanged(changed.get(), &token);
   return S_OK;
 }
 
-HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, const std::string& address,
-                              const WebviewInfo& webview, const DownloadHandler& handler) {
+HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, detail::DownloadId id,
+                              const detail::WindowObserver& facts) {
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
-  if (operation == nullptr || !handler || FAILED(operation->get_State(&state)) ||
+  if (operation == nullptr || !facts.on_download_finished || FAILED(operation->get_State(&state)) ||
       state == COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS) {
     return S_OK;
   }
-  DownloadFinished finished{.url = address, .path = std::nullopt, .success = false};
-  if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
-    CoTaskText path;
-    if (SUCCEEDED(operation->get_ResultFilePath(path.put()))) {
-      finished.path = narrow(path.get());
+  if (state != COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
+    if (facts.on_download_failed) {
+      facts.on_download_failed(id);
     }
-    finished.success = true;
+    facts.on_download_finished(id, std::nullopt);
+    return S_OK;
   }
-  DownloadEvent event = finished;
-  (void)handler(webview, event);
+  std::optional<std::string> saved;
+  CoTaskText path;
+  if (SUCCEEDED(operation->get_ResultFilePath(path.put()))) {
+    saved = narrow(path.get());
+  }
+  facts.on_download_finished(id, std::move(saved));
   return S_OK;
 }
 

@@ -10,7 +10,7 @@
 namespace veskaro::shell::win32 {
 
 HRESULT handle_new_window_request(ICoreWebView2NewWindowRequestedEventArgs* args,
-                                  const NewWindowHandler& handler) {
+                                  const std::string& label, const detail::WindowObserver& facts) {
   if (args == nullptr) {
     return S_OK;
   }
@@ -20,7 +20,14 @@ HRESULT handle_new_window_request(ICoreWebView2NewWindowRequestedEventArgs* args
     return S_OK;
   }
   const std::string address = narrow(uri.get());
-  (void)detail::answer_new_window_request(handler, address);
+  BOOL user_initiated = FALSE;
+  if (FAILED(args->get_IsUserInitiated(&user_initiated))) {
+    user_initiated = FALSE;
+  }
+  // The web view opens no window of its own, whatever the answer.
+  if (facts.on_new_window_request) {
+    (void)facts.on_new_window_request(label, address, user_initiated != FALSE);
+  }
   return S_OK;
 }
 

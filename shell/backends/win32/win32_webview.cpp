@@ -124,9 +124,8 @@ void Win32NativeWindow::configure_webview() {
 void Win32NativeWindow::connect_events() {
   connect_webview_events(
       webview_.get(),
-      WebviewEvents{.webview = WebviewInfo{settings_.label},
-                    .on_new_window = settings_.on_new_window,
-                    .on_download = settings_.on_download,
+      WebviewEvents{.label = settings_.label,
+                    .facts = observer_,
                     // The application's answer, or the one refusal for every call.
                     .answer =
                         [this](const PageCall& call) {
@@ -157,9 +156,9 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
   EventRegistrationToken token{};
   const auto new_window = ComPtr<NewWindowRequested>::adopt(
       NewWindowRequested::make(IID_ICoreWebView2NewWindowRequestedEventHandler,
-                               [handler = events.on_new_window](
+                               [label = events.label, facts = events.facts](
                                    ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-                                 return handle_new_window_request(args, handler);
+                                 return handle_new_window_request(args, label, facts);
                                }));
   webview->add_NewWindowRequested(new_window.get(), &token);
   const auto message = ComPtr<WebMessageReceived>::adopt(WebMessageReceived::make(
@@ -191,9 +190,9 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
   }
   const auto download = ComPtr<DownloadStarting>::adopt(
       DownloadStarting::make(IID_ICoreWebView2DownloadStartingEventHandler,
-                             [info = events.webview, handler = events.on_download](
+                             [label = events.label, facts = events.facts](
                                  ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-                               return start_download(args, info, handler);
+                               return start_download(args, label, facts);
                              }));
   webview4->add_DownloadStarting(download.get(), &token);
   // Frames post to their own channel; each call is answered in the frame that made it.

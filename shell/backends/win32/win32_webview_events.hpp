@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "../../src/backend.hpp"
 #include "veskaro/shell/page_commands.hpp"
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/webview.hpp"
@@ -25,10 +26,10 @@ using ReplySender = std::function<void(const std::wstring& json)>;
 // The page channel's script for WebView2's web messages.
 [[nodiscard]] std::string page_channel_script();
 
-// Every request is handled here, so the web view opens no window of its own; the address goes
-// to the shell's new-window handler.
+// Every request is handled here, so the web view opens no window of its own; the address and
+// whether the user asked for the window go to the core as facts.
 HRESULT handle_new_window_request(ICoreWebView2NewWindowRequestedEventArgs* args,
-                                  const NewWindowHandler& handler);
+                                  const std::string& label, const detail::WindowObserver& facts);
 
 // One call of the page channel: the origin is the sending document's, as the web view reports
 // it, never anything the page wrote. Messages that are not calls get no reply.
@@ -43,20 +44,21 @@ HRESULT answer_frame_web_message(ICoreWebView2Frame* sender,
 // Listens to a new frame's channel; each of its calls is answered in the frame.
 HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer);
 
-// Asks the download handler: a refusal cancels the download; otherwise it goes to the path the
-// handler settled on, without the web view's own download bar, and its end is reported.
-HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const WebviewInfo& webview,
-                       const DownloadHandler& handler);
+// Hands the download to the core: a refusal (its gate, or the window's handler) cancels it;
+// otherwise it goes to the path the core settled on, without the web view's own download bar,
+// and its end is reported. Without the core's facts the web view downloads on its own.
+HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const std::string& label,
+                       const detail::WindowObserver& facts);
 
-// The end of a download (completed, or interrupted) as the handler's finished event.
-HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, const std::string& address,
-                              const WebviewInfo& webview, const DownloadHandler& handler);
+// The end of a download (completed, or interrupted) as facts for the core.
+HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, detail::DownloadId id,
+                              const detail::WindowObserver& facts);
 
 // What the window answers its web view's events with.
 struct WebviewEvents {
-  WebviewInfo webview;
-  NewWindowHandler on_new_window;
-  DownloadHandler on_download;
+  std::string label;
+  // Where new-window requests and downloads go (filled by the core).
+  detail::WindowObserver facts;
   PageCallAnswer answer;
   // The top-level document has been committed and starts loading.
   std::function<void()> on_document_committed;

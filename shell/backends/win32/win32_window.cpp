@@ -14,7 +14,6 @@ namespace veskaro::shell::win32 {
 namespace {
 
 constexpr double kBaseDpi = 96.0;
-constexpr std::wstring_view kWindowClass = L"veskaro-window";
 
 COLORREF colour_ref(Colour colour) {
   return RGB(colour.red, colour.green, colour.blue);
@@ -96,6 +95,8 @@ Win32NativeWindow::~Win32NativeWindow() {
     controller_->Close();
   }
   if (window_ != nullptr) {
+    // Its WM_DESTROY no longer reaches this object.
+    stop_watching_user_presses();
     ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
     ::DestroyWindow(window_);
   }
@@ -139,7 +140,7 @@ Status Win32NativeWindow::create_native(const WindowContext& context) {
   window_class.lpfnWndProc = &Win32NativeWindow::window_procedure;
   window_class.hInstance = ::GetModuleHandleW(nullptr);
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = kWindowClass.data();
+  window_class.lpszClassName = WINDOW_CLASS.data();
   ::RegisterClassExW(&window_class);  // fails harmlessly once registered
 
   // Logical sizes at the scale of the primary monitor, where the window is centred.
@@ -166,12 +167,13 @@ Status Win32NativeWindow::create_native(const WindowContext& context) {
     x = work.left + ((work.right - work.left) - width) / 2;
     y = work.top + ((work.bottom - work.top) - height) / 2;
   }
-  window_ = ::CreateWindowExW(0, kWindowClass.data(), widen(settings_.title).c_str(), style, x, y,
+  window_ = ::CreateWindowExW(0, WINDOW_CLASS.data(), widen(settings_.title).c_str(), style, x, y,
                               width, height, nullptr, nullptr, window_class.hInstance, this);
   if (window_ == nullptr) {
     return Error{ErrorKind::platform,
                  "cannot create the window: " + os_error_text(::GetLastError())};
   }
+  watch_user_presses();
   ::SetClassLongPtrW(window_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush_.get()));
   if (icon_) {
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));
@@ -254,6 +256,7 @@ std::optional<LRESULT> Win32NativeWindow::handle(UINT message, WPARAM wparam, LP
 }
 
 void Win32NativeWindow::on_destroyed() {
+  stop_watching_user_presses();
   // Later messages to this handle (WM_NCDESTROY) must not reach an object that is gone.
   ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   window_ = nullptr;

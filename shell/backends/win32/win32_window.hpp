@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../src/backend.hpp"
@@ -36,6 +37,11 @@ Result<std::unique_ptr<detail::NativeWindow>> create_native_window(
 
 // The monitor's scale: its DPI over the 96 of a scale of 1.
 [[nodiscard]] double monitor_scale(HMONITOR monitor);
+
+// Presses in the application's windows reach the window in the foreground
+// (win32_input.cpp); each window watches from its making to its end.
+void watch_user_presses();
+void stop_watching_user_presses();
 
 // The window is handed out only with its web view, which WebView2 creates asynchronously, so
 // every command reaches a real one.
@@ -90,6 +96,11 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   PlatformWebview& webview() override { return *this; }
   // win32_permissions.cpp
   Status add_permission_request_handler(PermissionHandler handler) override;
+
+  // win32_input.cpp: a key or mouse button press while this window is in the foreground.
+  void report_user_press();
+
+  static constexpr std::wstring_view WINDOW_CLASS = L"veskaro-window";
 
  private:
   // Window life and messages (win32_window.cpp).

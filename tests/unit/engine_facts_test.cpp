@@ -1,0 +1,197 @@
+// The rules the core runs on the facts every backend hands it: which downloads a page may start,
+// how each download's end is reported, which presses let an outside launch through, and the
+// answer to a new-window request.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "downloads.hpp"
+#include "engine_facts.hpp"
+#include "fake_backend.hpp"
+#include "veskaro/shell/opener.hpp"
+#include "veskaro/shell/window_builder.hpp"
+
+namespace {
+
+using namespace veskaro::shell;
+using veskaro::fakes::FakeShell;
+using veskaro::fakes::FakeWindow;
+using Clock = std::chrono::steady_clock;
+
+const url::Url& site() {
+  static const url::Url url = *url::parse("https://veskaro.ru/");
+  return url;
+}
+
+// A core with one window, "main", whose download handler records what it is told.
+struct OneWindow {
+  OneWindow() {
+    auto built = WindowBuilder(shell.app(), "main", site())
+                     .on_download([this](const WebviewInfo& webview, DownloadEvent& event) {
+                       labels.push_back(webview.label);
+                       seen.push_back(event);
+                       if (auto* requested = std::get_if<DownloadRequested>(&event)) {
+                         if (move_to) {
+                           requested->destination = *move_to;
+                         }
+                         return accept;
+                       }
+                       return true;
+                     })
+                     .on_new_window([this](const url::Url& requested) {
+                       new_windows.emplace_back(requested.href());
+                       return NewWindowAnswer{NewWindowDeny{}};
+                     })
+                     .build();
+    EXPECT_TRUE(built.ok());
+    window = shell.backend->window("main");
+  }
+
+  // What the engine reports when the page starts a download.
+  std::optional<detail::DownloadId> page_downloads(
+      const std::string& url = "https://veskaro.ru/f") {
+    return window->observer.on_download_started("main", url);
+  }
+  void user_presses() { window->observer.on_user_press("main"); }
+  void new_document() { window->observer.on_event("main", WindowDocumentCommitted{}); }
+
+  FakeShell shell;
+  FakeWindow* window = nullptr;
+  std::vector<std::string> labels;
+  std::vector<DownloadEvent> seen;
+  std::vector<std::string> new_windows;
+  bool accept = true;
+  std::optional<std::string> move_to;
+};
+
+TEST(EngineFacts, ADocumentStartsOneDownloadOnItsOwnAndOneMorePerPress) {
+  OneWindow main;
+  EXPECT_TRUE(main.page_downloads()) << "the first is the page's own";
+  EXPECT_FALSE(main.page_downloads()) << "a second without a press";
+  EXPECT_FALSE(main.page_downloads()) << "nor a third";
+  main.user_presses();
+  EXPECT_TRUE(main.page_downloads()) << "one per press";
+  EXPECT_FALSE(main.page_downloads());
+  main.new_document();
+  EXPECT_TRUE(main.page_downloads()) << "a new document starts afresh";
+  EXPECT_FALSE(main.page_downloads());
+}
+
+TEST(EngineFacts, APressInAnotherWindowLetsNoDownloadThrough) {
+  OneWindow main;
+  ASSERT_TRUE(WindowBuilder(main.shell.app(), "other", site()).build().ok());
+  EXPECT_TRUE(main.page_downloads());
+  main.shell.backend->window("other")->observer.on_user_press("other");
+  EXPECT_FALSE(main.page_downloads());
+}
+
+TEST(EngineFacts, EachDownloadGoesWhereTheHandlerSaysAndItsEndIsReportedOnce) {
+  const struct {
+    const char* name;
+    bool engine_reports_failure;
+    std::optional<std::string> saved;
+    bool success;
+  } cases[] = {
+      {"completed", false, "/home/u/Downloads/f.pdf", true},
+      {"failed, then finished", true, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    OneWindow main;
+    main.move_to = "/home/u/Downloads/f.pdf";
+    const auto id = main.page_downloads("https://veskaro.ru/f.pdf");
+    ASSERT_TRUE(id) << c.name;
+    const auto destination =
+        main.window->observer.on_download_destination(*id, "/home/u/Downloads/f (1).pdf");
+    EXPECT_EQ(destination, std::optional<std::string>("/home/u/Downloads/f.pdf")) << c.name;
+    if (c.engine_reports_failure) {
+      main.window->observer.on_download_failed(*id);
+    }
+    main.window->observer.on_download_finished(*id, c.saved);
+    main.window->observer.on_download_finished(*id, c.saved);
+    ASSERT_EQ(main.seen.size(), 2U) << c.name;
+    const auto* finished = std::get_if<DownloadFinished>(&main.seen[1]);
+    ASSERT_NE(finished, nullptr) << c.name;
+    EXPECT_EQ(finished->url, "https://veskaro.ru/f.pdf") << c.name;
+    EXPECT_EQ(finished->path, c.saved) << c.name;
+    EXPECT_EQ(finished->success, c.success) << c.name;
+    EXPECT_EQ(main.labels, (std::vector<std::string>{"main", "main"})) << c.name;
+  }
+}
+
+TEST(EngineFacts, ARefusedDestinationCancelsAndTheEndSaysSo) {
+  OneWindow main;
+  main.accept = false;
+  const auto id = main.page_downloads();
+  ASSERT_TRUE(id);
+  EXPECT_FALSE(main.window->observer.on_download_destination(*id, "/tmp/f"));
+  main.window->observer.on_download_finished(*id, std::nullopt);
+  ASSERT_EQ(main.seen.size(), 2U);
+  EXPECT_FALSE(std::get<DownloadFinished>(main.seen[1]).success);
+}
+
+TEST(EngineFacts, ADownloadOutlivesItsWindowAndStillReportsItsEnd) {
+  OneWindow main;
+  const auto id = main.page_downloads();
+  ASSERT_TRUE(id);
+  (void)main.window->observer.on_download_destination(*id, "/tmp/f");
+  auto observer = main.window->observer;
+  main.window->user_closes();
+  main.shell.backend->drain();
+  observer.on_download_finished(*id, "/tmp/f");
+  ASSERT_EQ(main.seen.size(), 2U);
+  EXPECT_TRUE(std::get<DownloadFinished>(main.seen[1]).success);
+}
+
+TEST(EngineFacts, PressesAreTheLastUserInputOfTheApplication) {
+  OneWindow main;
+  EXPECT_FALSE(last_user_input(main.shell.app()));
+  const auto before = Clock::now();
+  main.user_presses();
+  const auto pressed = last_user_input(main.shell.app());
+  ASSERT_TRUE(pressed);
+  EXPECT_GE(*pressed, before);
+}
+
+TEST(EngineFacts, AUserInitiatedRequestStandsForAPressOnlyWhenNoneCameJustBefore) {
+  const auto start = Clock::time_point{} + std::chrono::hours(1);
+  const struct {
+    const char* name;
+    std::optional<Clock::duration> press_before;  // how long before the request, if any
+    bool user_initiated;
+    bool counts_as_new_press;
+  } cases[] = {
+      {"no press, the user asked", std::nullopt, true, true},
+      {"no press, the page asked", std::nullopt, false, false},
+      {"the press that made it", std::chrono::milliseconds(30), true, false},
+      {"an old press", detail::SAME_GESTURE_SPAN + std::chrono::milliseconds(1), true, true},
+  };
+  for (const auto& c : cases) {
+    detail::EngineFacts facts;
+    facts.window_opened("main", {}, {});
+    if (c.press_before) {
+      facts.user_pressed("main", start - *c.press_before);
+    }
+    const auto before = facts.last_user_press();
+    (void)facts.new_window_requested("main", "https://veskaro.ru/x", c.user_initiated, start);
+    EXPECT_EQ(facts.last_user_press() != before, c.counts_as_new_press) << c.name;
+    if (c.counts_as_new_press) {
+      EXPECT_EQ(facts.last_user_press(), std::optional<Clock::time_point>(start)) << c.name;
+    }
+  }
+}
+
+TEST(EngineFacts, NewWindowRequestsReachTheWindowsHandlerOnlyWithAnAddressThatParses) {
+  OneWindow main;
+  const auto answer =
+      main.window->observer.on_new_window_request("main", "https://veskaro.ru/post/1", false);
+  EXPECT_TRUE(std::holds_alternative<NewWindowDeny>(answer));
+  EXPECT_EQ(main.new_windows, std::vector<std::string>{"https://veskaro.ru/post/1"});
+  const auto unparsable = main.window->observer.on_new_window_request("main", "not a url", true);
+  EXPECT_TRUE(std::holds_alternative<NewWindowDeny>(unparsable));
+  EXPECT_EQ(main.new_windows.size(), 1U);
+}
+
+}  // namespace
