@@ -80,7 +80,9 @@ struct WindowObserver {
   // settings, its web view related to the opener's, and returns it (nullptr on failure).
   std::function<NativeWindow*(const WindowSettings& settings, NativeWindow& opener)>
       on_create_window;
-  // A page script called a native command through the page channel.
+  // A page script called a native command through the page channel: the origin the engine
+  // gave and the command and argument text as the channel script sent them, unchecked. The core
+  // checks them (page_channel.hpp) before anything runs.
   std::function<Result<std::string>(const std::string& label, const PageCall& call)> on_page_call;
 
   // Facts of the engine the core runs the shared rules on (engine_facts.hpp), for every backend

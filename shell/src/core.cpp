@@ -96,8 +96,13 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
     auto built = build_window(requested, &opening);
     return built ? find_window(built->label()) : nullptr;
   };
-  observer.on_page_call = [this](const std::string& label, const PageCall& call) {
-    return handle_page_call(label, call);
+  observer.on_page_call = [this](const std::string& label,
+                                 const PageCall& sent) -> Result<std::string> {
+    auto call = make_page_call(sent.origin, sent.command, sent.args_json);
+    if (!call) {
+      return call.error();
+    }
+    return handle_page_call(label, *call);
   };
   facts_.observe(observer);
   facts_.window_opened(settings.label, settings.on_new_window, settings.on_download);

@@ -8,9 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "commands/argument_limits.hpp"
 #include "downloads.hpp"
 #include "engine_facts.hpp"
 #include "fake_backend.hpp"
+#include "page_channel.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "veskaro/shell/window_builder.hpp"
 
@@ -192,6 +194,26 @@ TEST(EngineFacts, NewWindowRequestsReachTheWindowsHandlerOnlyWithAnAddressThatPa
   const auto unparsable = main.window->observer.on_new_window_request("main", "not a url", true);
   EXPECT_TRUE(std::holds_alternative<NewWindowDeny>(unparsable));
   EXPECT_EQ(main.new_windows.size(), 1U);
+}
+
+TEST(EngineFacts, ThePageCallsABackendHandsOverAreCheckedByTheCore) {
+  OneWindow main;
+  const struct {
+    const char* name;
+    std::string command;
+    std::size_t args_bytes;
+  } malformed[] = {
+      {"empty name", "", 2},
+      {"NUL inside the name", std::string("opener:open_url\0x", 17), 2},
+      {"name over the bound", std::string(detail::MAX_COMMAND_NAME_BYTES + 1, 'a'), 2},
+      {"arguments over the bound", "test:echo", commands::MAX_ARGUMENTS_BYTES + 1},
+  };
+  for (const auto& c : malformed) {
+    const auto result =
+        main.window->page_calls("https://veskaro.ru", c.command, std::string(c.args_bytes, ' '));
+    ASSERT_FALSE(result) << c.name;
+    EXPECT_EQ(result.error().kind, ErrorKind::invalid_argument) << c.name;
+  }
 }
 
 }  // namespace

@@ -534,16 +534,11 @@ TEST_F(WebviewEventsTest, RepliesCarryTheIdAndTheAnswerOrTheError) {
     EXPECT_EQ(replies.sent[0], c.expected) << c.name << ": " << replies.sent[0].dump();
   }
 
-  // A malformed call and a window without a call handler are refused without asking anyone.
-  FakeMessageArgs nameless;
-  nameless.json = L"{\"id\":10,\"command\":\"\"}";
-  Calls calls;
+  // A window without a call handler refuses; the core checks the calls it gets (unit tests).
   Replies replies;
-  EXPECT_EQ(win32::answer_web_message(&nameless, answer_with(calls), replies.sender()), S_OK);
   FakeMessageArgs unhandled;
   EXPECT_EQ(win32::answer_web_message(&unhandled, win32::PageCallAnswer{}, replies.sender()), S_OK);
-  EXPECT_TRUE(calls.seen.empty());
-  ASSERT_EQ(replies.sent.size(), 2U);
+  ASSERT_EQ(replies.sent.size(), 1U);
   for (const auto& reply : replies.sent) {
     EXPECT_EQ(reply.value("ok", true), false) << reply.dump();
     EXPECT_FALSE(reply.value("error", std::string()).empty()) << reply.dump();

@@ -44,14 +44,11 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
     reply_error(reply, Error{ErrorKind::invalid_argument, "malformed call"});
     return TRUE;
   }
-  auto call =
-      detail::make_page_call(string_property(message, "origin"),
-                             string_property(message, "command"), string_property(message, "args"));
-  if (!call) {
-    reply_error(reply, call.error());
-    return TRUE;
-  }
-  const auto result = (*static_cast<PageCallSink*>(data))(*call);
+  // The core checks the fields; they go as the channel script sent them.
+  const PageCall call{.origin = string_property(message, "origin"),
+                      .command = string_property(message, "command"),
+                      .args_json = string_property(message, "args")};
+  const auto result = (*static_cast<PageCallSink*>(data))(call);
   if (!result) {
     reply_error(reply, result.error());
     return TRUE;

@@ -55,12 +55,11 @@ std::string string_member(const nlohmann::json& message, const char* name) {
 
 Result<std::string> answer_call(const std::string& origin, const nlohmann::json& message,
                                 const PageCallAnswer& answer) {
-  auto call = detail::make_page_call(origin, string_member(message, "command"),
-                                     string_member(message, "args"));
-  if (!call) {
-    return call.error();
-  }
-  return answer ? answer(*call) : Result<std::string>(detail::refused_call(call->command));
+  // The core checks the fields; they go as the channel script sent them.
+  const PageCall call{.origin = origin,
+                      .command = string_member(message, "command"),
+                      .args_json = string_member(message, "args")};
+  return answer ? answer(call) : Result<std::string>(detail::refused_call(call.command));
 }
 
 std::wstring reply_text(const nlohmann::json& id, const Result<std::string>& result) {
