@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""The real Windows program through its life under Wine, with the stand-in WebView2 runtime beside
+it: each case copies the program and the stand-in into a folder of its own, starts it, plays
+events through the stand-in and reads back what the program asked of the web view.
+
+usage: program_life_test.py --wine RUNNER --program EXE --standin DLL --bridge-printer EXE
+       [unittest arguments]
+"""
+import argparse
+import getpass
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+SITE = "https://veskaro.ru/"
+IDENTIFIER = "ru.veskaro.desktop"
+BACKGROUND = [5, 5, 10, 255]
+START_FAILURE = "Failed to setup app: error encountered during setup hook: "
+ABNORMAL_STATUS = 3
+WAIT_SECONDS = 60
+
+OPTIONS = None
+
+
+def windows_path(path):
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+def wine_prefix():
+    default = Path(os.environ.get("TMPDIR", "/tmp")) / f"veskaro-wine-{os.getuid()}"
+    return Path(os.environ.get("VESKARO_WINEPREFIX", default))
+
+
+def user_folder(kind):
+    """The prefix's AppData folder of the given kind ("Local" or "Roaming")."""
+    return wine_prefix() / "drive_c" / "users" / getpass.getuser() / "AppData" / kind
+
+
+class Run:
+    """One start of the program in a folder of its own, beside the stand-in."""
+
+    def __init__(self, profile="current", **settings):
+        self.folder = Path(tempfile.mkdtemp(prefix="veskaro-standin-"))
+        shutil.copy(OPTIONS.program, self.folder / "veskaro-desktop.exe")
+        shutil.copy(OPTIONS.standin, self.folder / "WebView2Loader.dll")
+        self.log = self.folder / "calls.jsonl"
+        self.events = self.folder / "events.jsonl"
+        self.log.touch()
+        self.events.touch()
+        environment = dict(os.environ)
+        environment.update({
+            "VESKARO_STANDIN_LOG": windows_path(self.log),
+            "VESKARO_STANDIN_EVENTS": windows_path(self.events),
+            "VESKARO_STANDIN_PROFILE": profile,
+        })
+        environment.update({f"VESKARO_STANDIN_{name.upper()}": str(value)
+                            for name, value in settings.items()})
+        self.stderr_path = self.folder / "stderr.txt"
+        self.stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([OPTIONS.wine, str(self.folder / "veskaro-desktop.exe")],
+                                         env=environment, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def calls(self):
+        lines = self.log.read_text(encoding="utf-8").splitlines()
+        return [json.loads(line) for line in lines if line.strip()]
+
+    def wait_for(self, predicate, what):
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            calls = self.calls()
+            found = [call for call in calls if predicate(call)]
+            if found:
+                return found[0]
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended ({self.process.returncode}) before "
+                                     f"{what}: {self.errors()!r}")
+            time.sleep(0.05)
+        raise AssertionError(f"no {what} within {WAIT_SECONDS} s")
+
+    def wait_for_call(self, name):
+        return self.wait_for(lambda call: call["call"] == name, name)
+
+    def play(self, **event):
+        """Plays one event on the program's thread and waits until it has been handled."""
+        done_before = len([c for c in self.calls() if c["call"] == "event_done"])
+        with open(self.events, "a", encoding="utf-8") as events:
+            events.write(json.dumps(event) + "\n")
+        deadline = time.monotonic() + WAIT_SECONDS
+        while time.monotonic() < deadline:
+            done = [c for c in self.calls() if c["call"] == "event_done"]
+            if len(done) > done_before:
+                if not done[done_before]["played"]:
+                    raise AssertionError(f"the stand-in could not play {event}")
+                return
+            if self.process.poll() is not None:
+                raise AssertionError(f"the program ended while playing {event}")
+            time.sleep(0.05)
+        raise AssertionError(f"{event} was not played within {WAIT_SECONDS} s")
+
+    def wait_for_exit(self):
+        try:
+            return self.process.wait(timeout=WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("the program did not end") from None
+
+    def errors(self):
+        self.stderr.flush()
+        return self.stderr_path.read_bytes().decode("utf-8", "replace")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.stderr.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def named(calls, name):
+    return [call for call in calls if call["call"] == name]
+
+
+def index_of(calls, predicate):
+    return next(i for i, call in enumerate(calls) if predicate(call))
+
+
+class ProgramCase(unittest.TestCase):
+    def start(self, profile="current", **settings):
+        run = Run(profile, **settings)
+        self.addCleanup(run.close)
+        # Wine only logs an exception inside a window procedure; the program must raise none.
+        self.addCleanup(lambda: self.assertNotIn("err:seh", run.errors()))
+        return run
+
+    def assert_nothing_unimplemented(self, run):
+        self.assertEqual(named(run.calls(), "unimplemented"), [])
+
+    def close_and_expect_success(self, run):
+        run.play(event="close_window")
+        self.assertEqual(run.wait_for_exit(), 0, run.errors())
+        self.assertEqual(run.errors(), "")
+
+
+class StartUp(ProgramCase):
+    def test_the_web_view_is_set_up_before_the_first_navigation(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        calls = run.calls()
+
+        environment = named(calls, "CreateCoreWebView2EnvironmentWithOptions")
+        self.assertEqual(len(environment), 1)
+        profile = "C:\\users\\" + getpass.getuser() + "\\AppData\\Local\\" + IDENTIFIER
+        self.assertEqual(environment[0]["user_data_folder"], profile)
+        self.assertIsNone(environment[0]["browser_folder"])
+        self.assertFalse(environment[0]["options"], "no browser arguments, no options")
+        self.assertLess(index_of(calls, lambda c: c["call"] ==
+                                 "GetAvailableCoreWebView2BrowserVersionString"),
+                        calls.index(environment[0]))
+
+        colours = named(calls, "ICoreWebView2Controller2.put_DefaultBackgroundColor")
+        self.assertEqual([c["rgba"] for c in colours], [BACKGROUND])
+        self.assertEqual([c["value"] for c in named(calls, "Settings.put_AreDevToolsEnabled")],
+                         [False])
+        self.assertEqual([c["value"] for c in named(calls, "Settings.put_IsZoomControlEnabled")],
+                         [True])
+
+        navigate = index_of(calls, lambda c: c["call"] == "ICoreWebView2.Navigate")
+        self.assertEqual(calls[navigate]["uri"], SITE)
+        scripts = [(i, c["script"]) for i, c in enumerate(calls)
+                   if c["call"] == "ICoreWebView2.AddScriptToExecuteOnDocumentCreated"]
+        self.assertEqual(scripts[0][1], OPTIONS.bridge_script, "the bridge script, filled")
+        self.assertIn(f"version: '{app_version()}', os: 'windows'", scripts[0][1])
+        self.assertIn("window.chrome.webview", scripts[-1][1], "the page channel comes last")
+        self.assertTrue(all(i < navigate for i, _ in scripts), "every script before navigating")
+        self.assertTrue(all(i < navigate for i, c in enumerate(calls)
+                            if c["call"].startswith("Settings.put_")))
+
+        bounds = named(calls, "ICoreWebView2Controller.put_Bounds")
+        self.assertTrue(bounds)
+        self.assertEqual(bounds[-1]["bounds"], bounds[-1]["parent_client"])
+        self.assertGreater(bounds[-1]["bounds"][2], 0)
+        self.assert_nothing_unimplemented(run)
+
+    def test_the_web_view_follows_the_client_area(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="resize_window", width=1111, height=777)
+        bounds = named(run.calls(), "ICoreWebView2Controller.put_Bounds")
+        self.assertEqual(bounds[-1]["bounds"], bounds[-1]["parent_client"])
+        self.assertNotEqual(bounds[-1]["bounds"], bounds[0]["bounds"])
+
+    def test_the_oldest_runtime_still_starts_and_navigates(self):
+        run = self.start("oldest")
+        run.wait_for_call("ICoreWebView2.Navigate")
+        calls = run.calls()
+        self.assertEqual(named(calls, "ICoreWebView2.Navigate")[0]["uri"], SITE)
+        refused = [c for c in named(calls, "QueryInterface") if not c["answered"]]
+        self.assertTrue(any(c["object"] == "Controller" for c in refused), refused)
+        self.assertTrue(any(c["object"] == "WebView" for c in refused), refused)
+        self.assertEqual(named(calls, "ICoreWebView2Controller2.put_DefaultBackgroundColor"), [])
+        run.play(event="navigation", uri=SITE)
+        run.play(event="web_message", source=SITE,
+                 json=json.dumps({"id": 1, "command": "window:title", "args": "null"}))
+        replies = named(run.calls(), "ICoreWebView2.PostWebMessageAsJson")
+        self.assertEqual(json.loads(replies[-1]["json"])["value"], "Veskaro")
+        self.assert_nothing_unimplemented(run)
+        self.close_and_expect_success(run)
+
+
+class PageCalls(ProgramCase):
+    # (where the call comes from, through a frame?, the reply expected)
+    CASES = [
+        ("https://veskaro.ru/account", False, {"ok": True, "value": "Veskaro"}),
+        ("https://example.com/", False, {"ok": False, "error": "command window:title not allowed"}),
+        ("https://veskaro.ru/embedded", True, {"ok": True, "value": "Veskaro"}),
+        ("https://example.com/ad", True, {"ok": False, "error": "command window:title not allowed"}),
+    ]
+
+    def test_the_window_title_is_answered_for_the_site_only(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE)
+        run.play(event="frame_created", name="embedded")
+        for number, (source, in_frame, expected) in enumerate(self.CASES, start=1):
+            with self.subTest(source=source, in_frame=in_frame):
+                message = json.dumps({"id": number, "command": "window:title", "args": "null"})
+                if in_frame:
+                    run.play(event="frame_message", frame=0, source=source, json=message)
+                else:
+                    run.play(event="web_message", source=source, json=message)
+                posted = "Frame.PostWebMessageAsJson" if in_frame else \
+                    "ICoreWebView2.PostWebMessageAsJson"
+                replies = [json.loads(c["json"]) for c in named(run.calls(), posted)]
+                reply = next((r for r in replies if r.get("id") == number), None)
+                self.assertEqual(reply, {"kind": "veskaro-native-reply", "id": number, **expected})
+        self.assert_nothing_unimplemented(run)
+
+
+class Ending(ProgramCase):
+    def state_file(self):
+        return user_folder("Roaming") / IDENTIFIER / ".window-state.json"
+
+    def test_closing_the_window_writes_its_state_and_ends_with_success(self):
+        self.state_file().unlink(missing_ok=True)
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        self.close_and_expect_success(run)
+        self.assertTrue(self.state_file().is_file())
+        self.assertIsInstance(json.loads(self.state_file().read_text(encoding="utf-8")), dict)
+        self.assertTrue(named(run.calls(), "ICoreWebView2Controller.Close"))
+
+    # (what fails, its setting, the HRESULT)
+    FAILURES = [
+        ("environment", "environment_result", "0x80070002"),
+        ("controller", "controller_result", "0x80070005"),
+    ]
+
+    def test_a_web_view_that_cannot_be_made_ends_the_program_with_the_failure_line(self):
+        for what, setting, result in self.FAILURES:
+            with self.subTest(what=what):
+                run = self.start(**{setting: result})
+                self.assertEqual(run.wait_for_exit(), ABNORMAL_STATUS)
+                # One line; the C runtime writes standard error in text mode (CR LF).
+                self.assertEqual(run.errors(),
+                                 START_FAILURE + f"cannot create the web view ({result})\r\n")
+
+    @unittest.expectedFailure
+    def test_closing_while_the_web_view_is_being_made_ends_with_success(self):
+        # Known fault: the window is shown before its web view exists. Closed then, it is
+        # destroyed while the start-up still waits for the controller; the late controller finds
+        # no window and the wait reports "cannot create the web view (0x8000FFFF)", so a user's
+        # close ends as a start-up failure with status 3 instead of a normal end.
+        run = self.start(controller_delay_ms=3000)
+        run.wait_for_call("ICoreWebView2Environment.CreateCoreWebView2Controller")
+        run.play(event="close_window")
+        self.assertEqual(run.wait_for_exit(), 0, run.errors())
+
+
+def app_version():
+    identity = (Path(__file__).resolve().parents[3] / "config" / "identity.hpp").read_text()
+    return re.search(r'APP_VERSION = "([^"]+)"', identity).group(1)
+
+
+def bridge_script():
+    """The filled bridge script of this build, printed by the build's own program."""
+    printed = subprocess.run([OPTIONS.wine, OPTIONS.bridge_printer], check=True,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE).stdout
+    return printed.decode("utf-8")
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--standin", required=True)
+    parser.add_argument("--bridge-printer", required=True)
+    OPTIONS, rest = parser.parse_known_args()
+    OPTIONS.bridge_script = bridge_script()
+    window_manager = None
+    if os.environ.get("DISPLAY") and shutil.which("openbox"):
+        window_manager = subprocess.Popen(["openbox"], stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        result = unittest.main(argv=[sys.argv[0], "-v", *rest], exit=False).result
+    finally:
+        if window_manager is not None:
+            window_manager.terminate()
+            window_manager.wait()
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

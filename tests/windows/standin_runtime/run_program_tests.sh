@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the program's whole-life tests on a display of their own (the driver starts a window
+# manager on it), with Wine's exceptions inside window procedures made visible.
+# usage: run_program_tests.sh WINE-RUNNER PYTHON DRIVER [ARGS...]
+set -euo pipefail
+runner=$1
+python=$2
+shift 2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# An exception inside a window procedure during a sent message does not end the process under
+# Wine; it only logs it. Such a line fails the run.
+export WINEDEBUG=-all,err+seh
+status=0
+xvfb-run -a -s "-screen 0 1920x1080x24" "$python" "$@" --wine "$runner" \
+  2> >(tee "$work/stderr.log" >&2) || status=$?
+wait
+if grep -q 'err:seh' "$work/stderr.log"; then
+  echo "an exception was raised and ignored inside a window procedure" >&2
+  status=1
+fi
+exit "$status"
