@@ -26,6 +26,8 @@ def methods_of(text, interface):
                              body, flags=re.S):
         result, name, params = match.groups()
         params = " ".join(params.split())
+        if params == "void":
+            params = ""
         found.append((result, name, params))
     return start.group(1), found
 

@@ -245,6 +245,68 @@ class PageCalls(ProgramCase):
         self.assert_nothing_unimplemented(run)
 
 
+class EngineEvents(ProgramCase):
+    """The engine's requests reach the window's rules and their answers go back to the engine."""
+
+    def opened(self):
+        log = Path(os.environ["VESKARO_OPENER_LOG"])
+        return log.read_text(encoding="utf-8").splitlines() if log.is_file() else []
+
+    def test_new_windows_stay_in_the_window_or_go_to_the_system(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE)
+        run.play(event="new_window", uri="https://veskaro.ru/news", user_initiated=True)
+        run.play(event="new_window", uri="https://example.com/outside", user_initiated=True)
+        settled = named(run.calls(), "new_window_settled")
+        self.assertEqual([s["handled"] for s in settled], [True, True], "never a second window")
+        run.wait_for(lambda c: c["call"] == "ICoreWebView2.Navigate" and
+                     c["uri"] == "https://veskaro.ru/news", "the internal address in the window")
+        deadline = time.monotonic() + WAIT_SECONDS
+        while "https://example.com/outside" not in self.opened() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn("https://example.com/outside", self.opened())
+        self.assertNotIn("https://veskaro.ru/news", self.opened())
+
+    # (kind, address, the state the window leaves: 0 default (the engine asks), 1 allowed)
+    PERMISSIONS = [
+        ("camera", "https://veskaro.ru/call", 1),
+        ("microphone", "https://veskaro.ru/call", 1),
+        ("camera", "https://example.com/", 0),
+        ("geolocation", "https://veskaro.ru/", 0),
+    ]
+
+    def test_permission_requests_follow_the_camera_rule(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        for kind, uri, state in self.PERMISSIONS:
+            with self.subTest(kind=kind, uri=uri):
+                run.play(event="permission", kind=kind, uri=uri)
+                settled = named(run.calls(), "permission_settled")[-1]
+                self.assertEqual((settled["uri"], settled["state"]), (uri, state))
+
+    def test_a_download_is_taken_over_without_the_engine_bar(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE)
+        run.play(event="download", uri="https://veskaro.ru/files/report.pdf",
+                 path="C:\\users\\Public\\report.pdf", total=10)
+        settled = named(run.calls(), "download_settled")[-1]
+        self.assertEqual((settled["cancelled"], settled["handled"]), (False, True))
+        self.assertTrue(any(c["call"] == "add_handler" and c["event"] == "DownloadStateChanged"
+                            for c in run.calls()))
+        run.play(event="download_progress", download=0, bytes=5)
+        run.play(event="download_end", download=0, state="interrupted")
+        self.close_and_expect_success(run)
+
+    def test_a_failed_render_process_leaves_the_program_running(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="process_failed", kind=1)  # COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
+        self.assertIsNone(run.process.poll())
+        self.close_and_expect_success(run)
+
+
 class Ending(ProgramCase):
     def state_file(self):
         return user_folder("Roaming") / IDENTIFIER / ".window-state.json"

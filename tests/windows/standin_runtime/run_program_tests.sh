@@ -8,6 +8,16 @@ python=$2
 shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Wine's web browser is a script that records the addresses it is given (the opener's handler).
+cat >"$work/record-address.sh" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$@" >>"$work/opened.log"
+SCRIPT
+chmod +x "$work/record-address.sh"
+: >"$work/opened.log"
+"$runner" reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ \
+  /d "$work/record-address.sh" /f </dev/null >/dev/null 2>&1
+export VESKARO_OPENER_LOG="$work/opened.log"
 # An exception inside a window procedure during a sent message does not end the process under
 # Wine; it only logs it. Such a line fails the run.
 export WINEDEBUG=-all,err+seh

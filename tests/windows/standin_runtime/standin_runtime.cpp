@@ -335,7 +335,13 @@ class Ref {
       object_->AddRef();
     }
   }
-  Ref& operator=(Ref other) {
+  Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  Ref& operator=(const Ref& other) {
+    Ref copy(other);
+    std::swap(object_, copy.object_);
+    return *this;
+  }
+  Ref& operator=(Ref&& other) noexcept {
     std::swap(object_, other.object_);
     return *this;
   }
@@ -858,19 +864,18 @@ class Settings final : public Object<StubICoreWebView2Settings> {
 // --- the web view
 // ---------------------------------------------------------------------------------
 
-#define STANDIN_EVENT(Event, Handler, member)                                            \
-  HRESULT STDMETHODCALLTYPE add_##Event(Handler* handler, EventRegistrationToken* token) \
-      override {                                                                         \
-    return member.add(handler, token);                                                   \
-  }                                                                                      \
-  HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken token) override {      \
-    return member.remove(token);                                                         \
+// The handler type's name follows from the event's.
+#define STANDIN_EVENT(Event, member)                                                 \
+  HRESULT STDMETHODCALLTYPE add_##Event(ICoreWebView2##Event##EventHandler* handler, \
+                                        EventRegistrationToken* token) override {    \
+    return (member).add(handler, token);                                             \
+  }                                                                                  \
+  HRESULT STDMETHODCALLTYPE remove_##Event(EventRegistrationToken token) override {  \
+    return (member).remove(token);                                                   \
   }
 
 class WebView final : public Object<StubICoreWebView2_4> {
  public:
-  WebView() : settings_(Ref<Settings>::adopt(new Settings)) {}
-
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     record("ICoreWebView2.get_Settings");
     return settings_.hand_out(out);
@@ -923,17 +928,15 @@ class WebView final : public Object<StubICoreWebView2_4> {
     return S_OK;
   }
 
-  STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler,
-                navigation_starting_)
-  STANDIN_EVENT(ContentLoading, ICoreWebView2ContentLoadingEventHandler, content_loading_)
-  STANDIN_EVENT(NavigationCompleted, ICoreWebView2NavigationCompletedEventHandler,
-                navigation_completed_)
-  STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, web_message_)
-  STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_)
-  STANDIN_EVENT(PermissionRequested, ICoreWebView2PermissionRequestedEventHandler, permission_)
-  STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed_)
-  STANDIN_EVENT(FrameCreated, ICoreWebView2FrameCreatedEventHandler, frame_created_)
-  STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting_)
+  STANDIN_EVENT(NavigationStarting, navigation_starting_)
+  STANDIN_EVENT(ContentLoading, content_loading_)
+  STANDIN_EVENT(NavigationCompleted, navigation_completed_)
+  STANDIN_EVENT(WebMessageReceived, web_message_)
+  STANDIN_EVENT(NewWindowRequested, new_window_)
+  STANDIN_EVENT(PermissionRequested, permission_)
+  STANDIN_EVENT(ProcessFailed, process_failed_)
+  STANDIN_EVENT(FrameCreated, frame_created_)
+  STANDIN_EVENT(DownloadStarting, download_starting_)
 
   // --- events the test plays -------------------------------------------------------------------
   void navigate(const std::string& uri, bool user_initiated, bool success) {
@@ -1039,7 +1042,7 @@ class WebView final : public Object<StubICoreWebView2_4> {
         self(), static_cast<ICoreWebView2NavigationCompletedEventArgs*>(completed.get()));
   }
 
-  Ref<Settings> settings_;
+  Ref<Settings> settings_ = Ref<Settings>::adopt(new Settings);
   std::string source_ = "about:blank";
   int scripts_ = 0;
   std::uint64_t navigations_ = 0;
@@ -1252,63 +1255,108 @@ COREWEBVIEW2_DOWNLOAD_STATE download_state(const std::string& state) {
                               : COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
 }
 
+HWND host_window() {
+  const HWND parent = runtime().parent;
+  return parent == nullptr ? nullptr : ::GetAncestor(parent, GA_ROOT);
+}
+
+// What the user does to the program's window: close it, or give it another size.
+bool close_window(const json& /*event*/) {
+  const HWND root = host_window();
+  return root != nullptr && ::PostMessageW(root, WM_CLOSE, 0, 0) != FALSE;
+}
+
+bool resize_window(const json& event) {
+  const HWND root = host_window();
+  return root != nullptr &&
+         ::SetWindowPos(root, nullptr, 0, 0, event.value("width", 800), event.value("height", 600),
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+
+using WebViewEvent = std::function<bool(WebView&, const json&)>;
+
+const std::map<std::string, WebViewEvent>& webview_events() {
+  static const std::map<std::string, WebViewEvent> events = {
+      {"navigation",
+       [](WebView& webview, const json& event) {
+         webview.navigate(event.value("uri", ""), event.value("user_initiated", false),
+                          event.value("success", true));
+         return true;
+       }},
+      {"web_message",
+       [](WebView& webview, const json& event) {
+         webview.receive_message(event.value("source", ""), event.value("json", "null"));
+         return true;
+       }},
+      {"frame_created",
+       [](WebView& webview, const json& event) {
+         webview.create_frame(event.value("name", ""));
+         return true;
+       }},
+      {"frame_message",
+       [](WebView& webview, const json& event) {
+         Frame* frame = webview.frame(event.value("frame", 0U));
+         if (frame != nullptr) {
+           frame->receive(event.value("source", ""), event.value("json", "null"));
+         }
+         return frame != nullptr;
+       }},
+      {"new_window",
+       [](WebView& webview, const json& event) {
+         webview.request_new_window(event.value("uri", ""), event.value("user_initiated", false));
+         return true;
+       }},
+      {"permission",
+       [](WebView& webview, const json& event) {
+         webview.request_permission(event.value("uri", ""),
+                                    permission_kind(event.value("kind", json("camera"))),
+                                    event.value("user_initiated", false));
+         return true;
+       }},
+      {"download",
+       [](WebView& webview, const json& event) {
+         webview.start_download(event.value("uri", ""), event.value("path", ""),
+                                event.value("total", std::int64_t{0}));
+         return true;
+       }},
+      {"download_progress",
+       [](WebView& webview, const json& event) {
+         Download* download = webview.download(event.value("download", 0U));
+         if (download != nullptr) {
+           download->progress(event.value("bytes", std::int64_t{0}));
+         }
+         return download != nullptr;
+       }},
+      {"download_end",
+       [](WebView& webview, const json& event) {
+         Download* download = webview.download(event.value("download", 0U));
+         if (download != nullptr) {
+           download->finish(download_state(event.value("state", "completed")));
+         }
+         return download != nullptr;
+       }},
+      {"process_failed",
+       [](WebView& webview, const json& event) {
+         webview.fail_process(
+             static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(event.value("kind", 0)));
+         return true;
+       }},
+  };
+  return events;
+}
+
 // Plays one event; false when it cannot be played now.
 bool play(const json& event) {
   const std::string kind = event.value("event", "");
   if (kind == "close_window") {
-    const HWND root =
-        runtime().parent == nullptr ? nullptr : ::GetAncestor(runtime().parent, GA_ROOT);
-    return root != nullptr && ::PostMessageW(root, WM_CLOSE, 0, 0) != FALSE;
+    return close_window(event);
   }
   if (kind == "resize_window") {
-    const HWND root =
-        runtime().parent == nullptr ? nullptr : ::GetAncestor(runtime().parent, GA_ROOT);
-    return root != nullptr && ::SetWindowPos(root, nullptr, 0, 0, event.value("width", 800),
-                                             event.value("height", 600),
-                                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+    return resize_window(event);
   }
+  const auto found = webview_events().find(kind);
   WebView* webview = current_webview().get();
-  if (webview == nullptr) {
-    return false;
-  }
-  if (kind == "navigation") {
-    webview->navigate(event.value("uri", ""), event.value("user_initiated", false),
-                      event.value("success", true));
-  } else if (kind == "web_message") {
-    webview->receive_message(event.value("source", ""), event.value("json", "null"));
-  } else if (kind == "frame_created") {
-    webview->create_frame(event.value("name", ""));
-  } else if (kind == "frame_message") {
-    Frame* frame = webview->frame(event.value("frame", 0U));
-    if (frame == nullptr) {
-      return false;
-    }
-    frame->receive(event.value("source", ""), event.value("json", "null"));
-  } else if (kind == "new_window") {
-    webview->request_new_window(event.value("uri", ""), event.value("user_initiated", false));
-  } else if (kind == "permission") {
-    webview->request_permission(event.value("uri", ""),
-                                permission_kind(event.value("kind", json("camera"))),
-                                event.value("user_initiated", false));
-  } else if (kind == "download") {
-    webview->start_download(event.value("uri", ""), event.value("path", ""),
-                            event.value("total", std::int64_t{0}));
-  } else if (kind == "download_progress" || kind == "download_end") {
-    Download* download = webview->download(event.value("download", 0U));
-    if (download == nullptr) {
-      return false;
-    }
-    if (kind == "download_progress") {
-      download->progress(event.value("bytes", std::int64_t{0}));
-    } else {
-      download->finish(download_state(event.value("state", "completed")));
-    }
-  } else if (kind == "process_failed") {
-    webview->fail_process(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(event.value("kind", 0)));
-  } else {
-    return false;
-  }
-  return true;
+  return found != webview_events().end() && webview != nullptr && found->second(*webview, event);
 }
 
 void play_line(const std::string& line) {
