@@ -1,6 +1,6 @@
-// URL parser speed, reported as ns per URL and MB/s of input, on two sets of inputs: the shared
-// real-world list kasztp.txt (48,010 URLs, almost all plain https) and the inputs of the shared
-// urltestdata.json (891 hostile and unusual cases, with their bases).
+// URL parser speed, reported as ns per URL and MB/s of input, on two sets of inputs: the
+// real-world list bench/data/kasztp.txt (48,010 URLs, almost all plain https) and the inputs of
+// tests/url/data/urltestdata.json (891 hostile and unusual cases, with their bases).
 //
 // Built with VESKARO_URL_BENCH_ADA (CMake: -DVESKARO_URL_BENCH_ADA_DIR=<dir holding ada.h and
 // ada.cpp>), the same runs are made with ada's url_aggregator side by side, in the same process,

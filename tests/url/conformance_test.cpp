@@ -1,4 +1,4 @@
-// The web-platform-tests URL data, read from VESKARO_SHARED_TESTDATA/url (never copied here).
+// The web-platform-tests URL data, kept in tests/url/data (its README says where it comes from).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -250,8 +250,7 @@ TEST_P(UrlConformance, EveryCasePasses) {
   const std::filesystem::path path = std::filesystem::path(VESKARO_URL_TESTDATA) / file.name;
   const std::optional<json> data = load(path);
   if (!data)
-    GTEST_FAIL() << "conformance data missing or not JSON: " << path
-                 << " (set VESKARO_SHARED_TESTDATA when configuring)";
+    GTEST_FAIL() << "conformance data missing or not JSON: " << path;
   int total = 0;
   const int passed = file.run(*data, total);
   EXPECT_GT(total, 0) << "no cases in " << path;

@@ -132,11 +132,11 @@ TEST(PlainUrl, AgreesWithTheFullParserAroundEveryBoundary) {
   EXPECT_GT(taken, 1000);  // the perturbations must exercise the shortcut, not just bypass it
 }
 
-// The real-world list the benchmark uses, when the shared data is there.
+// The real-world list the benchmark uses (bench/data); a run without it fails.
 TEST(PlainUrl, AgreesWithTheFullParserOnRealUrls) {
   std::ifstream file(VESKARO_URL_BENCH_LIST, std::ios::binary);
   if (!file)
-    GTEST_SKIP() << "no " << VESKARO_URL_BENCH_LIST << " (set VESKARO_SHARED_TESTDATA)";
+    GTEST_FAIL() << "no " << VESKARO_URL_BENCH_LIST;
   std::string line;
   int taken = 0;
   while (std::getline(file, line)) {
