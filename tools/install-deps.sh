@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 DEBIAN_PACKAGES=(
   # build
-  build-essential cmake ninja-build pkg-config clang-format clang-tidy-14
+  build-essential cmake ninja-build pkg-config clang-format clang-tidy-14 ccache
   # fuzzing: clang with its sanitizer and libFuzzer runtimes
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
@@ -17,6 +17,8 @@ DEBIAN_PACKAGES=(
   # whole-program tests: display, window manager, session bus, sandbox
   xvfb openbox xdotool x11-utils x11-apps dbus dbus-user-session libglib2.0-bin
   python3 python3-gi gir1.2-glib-2.0 openssl iproute2 util-linux procps
+  # the whole-program tests run in Russian as well as in C.UTF-8
+  locales
   # the Windows program: cross compiler, Wine to run its tests, pefile to read its resources
   g++-mingw-w64-x86-64-posix wine wine64 python3-pefile
   # the Debian package and its checks
@@ -40,6 +42,16 @@ if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Russian UTF-8 locale the whole-program tests run in (our users read Russian).
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+  sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  echo "generating the ru_RU.UTF-8 locale"
+  "${sudo[@]}" sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo[@]}" locale-gen
 fi
 
 # npm packages come from the committed lock file only.

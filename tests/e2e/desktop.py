@@ -271,8 +271,10 @@ class Program:
     def env(self):
         env = self.desktop.env()
         env.update({k: str(v) for k, v in self.xdg.items()})
+        # The locale the run was asked for (run_tests.py --locale), for every category.
+        locale = os.environ.get("E2E_LOCALE", "C.UTF-8")
         env.update(HOME=str(self.home), XDG_DATA_DIRS=os.environ.get("XDG_DATA_DIRS", str(self.dir / "empty")),
-                   XDG_CONFIG_DIRS=str(self.dir / "empty"), LANG="C.UTF-8", LC_ALL="C.UTF-8")
+                   XDG_CONFIG_DIRS=str(self.dir / "empty"), LANG=locale, LC_ALL=locale)
         return env
 
     # ---- life ------------------------------------------------------------------------------

@@ -2,13 +2,18 @@
 
   run_tests.py --exe PATH --app-version VERSION --app-identifier ID [--mock-capture-exe PATH]
                [--shell-exe PATH] [--suite program|links|pages|shell|instance|downloads|hardening|permissions|installed|all] [--artifacts DIR] [-k PATTERN]
+               [--locale NAME]
 
 The version and identifier are the ones in config/identity.hpp; CTest passes them as CMake read them.
+The program runs with LANG and LC_ALL set to --locale (default: $E2E_LOCALE, else C.UTF-8); a locale
+that is not installed fails the run rather than falling back to C unseen.
 
 Ends with a line "N passed, N failed, N skipped".
 """
 
 import argparse
+import locale
+import os
 import shutil
 import sys
 import tempfile
@@ -62,6 +67,18 @@ class Result(unittest.TextTestResult):
         super().addSubTest(test, subtest, err)
 
 
+def locale_installed(name):
+    """Whether the C library can switch to `name`; this process's own locale is left as it was."""
+    saved = locale.setlocale(locale.LC_ALL)
+    try:
+        locale.setlocale(locale.LC_ALL, name)
+        return True
+    except locale.Error:
+        return False
+    finally:
+        locale.setlocale(locale.LC_ALL, saved)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
@@ -72,7 +89,16 @@ def main():
     parser.add_argument("--suite", choices=[*SUITES, "all"], default="all")
     parser.add_argument("--artifacts")
     parser.add_argument("-k", dest="patterns", action="append", default=[])
+    parser.add_argument("--locale", default=os.environ.get("E2E_LOCALE", "C.UTF-8"),
+                        help="LANG and LC_ALL of the program under test")
     args = parser.parse_args()
+
+    if not locale_installed(args.locale):
+        print(f"the locale {args.locale} is not installed (tools/install-deps.sh generates it)",
+              file=sys.stderr)
+        print("0 passed, 1 failed")
+        return 1
+    os.environ["E2E_LOCALE"] = args.locale  # read by desktop.Program, inherited by helpers
 
     exe = Path(args.exe)
     if not exe.is_file():
@@ -105,6 +131,7 @@ def main():
         env.start()
         harness.E2ETestCase.env = env
         print(f"artifacts (program homes, stderr, screenshots of failures): {artifacts}", flush=True)
+        print(f"locale of the program: {args.locale}", flush=True)
         result = unittest.TextTestRunner(resultclass=Result, verbosity=2, stream=sys.stdout).run(suite)
     finally:
         env.stop()
