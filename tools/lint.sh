@@ -1,50 +1,38 @@
 #!/usr/bin/env bash
-# Static checks and formatting, as CI runs them: clang-tidy (rules in .clang-tidy) over every
-# translation unit of ours in the build's compile_commands.json, and clang-format over every C++
-# file in git; every NOLINT must name its check and give a reason. Exits non-zero on any finding.
+# Static checks and formatting, as CI runs them: every NOLINT names its check and gives a reason,
+# clang-format over every C++ file in git, and clang-tidy (rules in .clang-tidy) over every
+# translation unit of ours in each build's compile_commands.json. Exits non-zero on any finding.
 #
-#   tools/lint.sh [BUILD_DIR]    (default build/linux; configure it first: cmake --preset linux)
+#   tools/lint.sh [BUILD_DIR...]   default build/linux; configure (and build) each first.
+#                                  The Windows cross-build (build/windows) is read for its target.
+#   tools/lint.sh --quick          only the NOLINT and formatting checks: seconds, no build needed
 #
 # JOBS (default: the number of cores) sets how many clang-tidy processes run at once.
+# A unit that passed is not checked again until something it includes, its compile command, the
+# rules or clang-tidy change (tools/tidy_units.py); LINT_CACHE names that record's folder
+# (default ~/.cache/veskaro-lint), LINT_CACHE=none checks every unit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${1:-build/linux}
 tidy=${CLANG_TIDY:-clang-tidy-14}
 format=${CLANG_FORMAT:-clang-format}
 jobs=${JOBS:-$(nproc)}
+cache=${LINT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veskaro-lint}
 
-for tool in "$tidy" "$format" /usr/bin/python3; do
+quick=false
+if [[ ${1:-} == --quick ]]; then
+  quick=true
+  shift
+fi
+build_dirs=("$@")
+((${#build_dirs[@]})) || build_dirs=(build/linux)
+
+tools=("$format")
+$quick || tools+=("$tidy" /usr/bin/python3 ninja)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "lint: $tool is not installed (tools/install-deps.sh)" >&2; exit 2; }
 done
-if [[ ! -f $build_dir/compile_commands.json ]]; then
-  echo "lint: $build_dir/compile_commands.json is missing; configure first (cmake --preset linux)" >&2
-  exit 2
-fi
-
-# Generated sources (under the build folder) are not in git; third-party code is not in the tree.
-# Each file once, though some are compiled for two libraries.
-mapfile -t units < <(/usr/bin/python3 - "$build_dir/compile_commands.json" <<'PY'
-import json, os, subprocess, sys
-tracked = set(subprocess.run(["git", "ls-files", "*.cpp"], capture_output=True, text=True,
-                             check=True).stdout.split())
-root = os.getcwd()
-seen = set()
-for entry in json.load(open(sys.argv[1])):
-    path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
-    if path in tracked and path not in seen:
-        seen.add(path)
-        print(path)
-PY
-)
-if ((${#units[@]} == 0)); then
-  echo "lint: no translation units of ours in $build_dir/compile_commands.json" >&2
-  exit 2
-fi
 
 status=0
-echo "clang-tidy: ${#units[@]} files, $jobs at a time"
-printf '%s\0' "${units[@]}" |
-  xargs -0 -n 1 -P "$jobs" "$tidy" -p "$build_dir" --quiet 2>/dev/null || status=1
 
 # A silenced check names itself and says why: NOLINT(check-name): reason.
 echo "NOLINT: each names its check and gives a reason"
@@ -55,6 +43,13 @@ fi
 
 echo "clang-format: checking every *.cpp and *.hpp in git"
 git ls-files -z '*.cpp' '*.hpp' | xargs -0 "$format" --dry-run --Werror || status=1
+
+if ! $quick; then
+  cache_args=()
+  [[ $cache == none ]] || cache_args=(--cache "$cache")
+  /usr/bin/python3 tools/tidy_units.py --tidy "$tidy" --jobs "$jobs" "${cache_args[@]}" \
+    "${build_dirs[@]}" || status=$?
+fi
 
 if ((status != 0)); then
   echo "lint: findings above" >&2
