@@ -6,6 +6,7 @@
 #
 #   FUZZ_SECONDS   time per target (default 60)
 #   FUZZ_TARGETS   names to run, separated by spaces (default: every target)
+#   FUZZ_JOBS      targets run at once (default 2)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -32,15 +33,10 @@ read -r -a targets <<<"${FUZZ_TARGETS:-${all[*]}}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:symbolize=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
-passed=0
-failed=0
-for name in "${targets[@]}"; do
-  if [[ -z "${max_len[$name]+known}" ]]; then
-    echo "== $name: no such fuzz target"
-    failed=$((failed + 1))
-    continue
-  fi
-  seeds=("tests/fuzz/corpus/$name")
+# One target, its output in build/fuzz/logs/<name>.log; the exit status says whether it failed.
+fuzz_one() {
+  local name=$1
+  local seeds=("tests/fuzz/corpus/$name")
   if [[ -n "${extra[$name]}" ]]; then
     if [[ -d "${extra[$name]}" ]]; then
       seeds+=("${extra[$name]}")
@@ -49,19 +45,52 @@ for name in "${targets[@]}"; do
     fi
   fi
   # New inputs the fuzzer finds go to the build folder; the committed seeds stay as they are.
-  work="$build/corpus/$name"
-  crashes="$build/crashes/$name"
+  local work="$build/corpus/$name" crashes="$build/crashes/$name"
   mkdir -p "$work" "$crashes"
-  echo "== $name: ${seconds}s"
-  if "$build/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len="${max_len[$name]}" -print_final_stats=1 -artifact_prefix="$crashes/" \
-      "$work" "${seeds[@]}"; then
+  "$build/tests/fuzz/${name}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len="${max_len[$name]}" -print_final_stats=1 -artifact_prefix="$crashes/" \
+    "$work" "${seeds[@]}"
+}
+
+# FUZZ_JOBS targets at a time (default 2, one a core), each for the full time; a target's log is
+# printed when it ends, so outputs never interleave.
+jobs=${FUZZ_JOBS:-2}
+logs="$build/logs"
+mkdir -p "$logs"
+passed=0
+failed=0
+declare -A running=()  # pid -> name
+finish_one() {
+  local name=${running[$1]} status=$2
+  unset "running[$1]"
+  cat "$logs/$name.log"
+  if ((status == 0)); then
     passed=$((passed + 1))
   else
-    echo "== $name FAILED; the input is in $crashes/"
-    ls -l "$crashes"
+    echo "== $name FAILED; the input is in $build/crashes/$name/"
+    ls -l "$build/crashes/$name"
     failed=$((failed + 1))
   fi
+}
+for name in "${targets[@]}"; do
+  if [[ -z "${max_len[$name]+known}" ]]; then
+    echo "== $name: no such fuzz target"
+    failed=$((failed + 1))
+    continue
+  fi
+  while ((${#running[@]} >= jobs)); do
+    status=0
+    wait -n -p done_pid "${!running[@]}" || status=$?
+    finish_one "$done_pid" "$status"
+  done
+  echo "== $name: ${seconds}s"
+  fuzz_one "$name" >"$logs/$name.log" 2>&1 &
+  running[$!]=$name
+done
+while ((${#running[@]})); do
+  status=0
+  wait -n -p done_pid "${!running[@]}" || status=$?
+  finish_one "$done_pid" "$status"
 done
 
 echo "fuzz: $passed passed, $failed failed"
