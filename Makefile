@@ -2,7 +2,7 @@
 PRESET ?= linux
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: all deps configure build test run demo asan package format clean windows windows-test
+.PHONY: all deps configure build test check bench run demo asan package format clean windows windows-test
 
 all: build
 
@@ -15,11 +15,27 @@ configure: deps
 build: configure
 	cmake --build --preset $(PRESET)
 
+# Every test: the build, the benchmarks (each runs once, briefly), then the Windows program's
+# tests under Wine.
 test: build
+ifeq ($(PRESET),linux)
+	cmake --build --preset $(PRESET) --target benchmarks
+endif
 	ctest --preset $(PRESET)
 ifeq ($(PRESET),linux)
 	$(MAKE) windows-test
 endif
+
+# The quick loop: the build and every test that needs no display, sandbox, root or Wine (unit,
+# conformance, differential, the built program's fatal paths, the bridge script in headless
+# Chromium).
+check: build
+	ctest --preset check
+
+# The benchmark programs, each run once briefly; bench/README.md says how to measure.
+bench: build
+	cmake --build --preset $(PRESET) --target benchmarks
+	ctest --preset $(PRESET) -L bench
 
 run: build
 	$(BUILD_DIR)/veskaro-desktop

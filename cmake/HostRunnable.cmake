@@ -17,8 +17,8 @@ endfunction()
 
 # veskaro_add_gtest(<target> [PREFIX <prefix>])
 #
-# Registers a GoogleTest program with ctest: each test case on its own natively; under an
-# emulator the whole program as one test, since every start of the emulator costs a second.
+# Registers a GoogleTest program with ctest: each test case on its own natively (label unit); under
+# an emulator the whole program as one test, since every start of the emulator costs a second.
 function(veskaro_add_gtest target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "PREFIX" "")
   if(CMAKE_CROSSCOMPILING_EMULATOR)
@@ -26,6 +26,7 @@ function(veskaro_add_gtest target)
     set_tests_properties(${arg_PREFIX}${target} PROPERTIES LABELS windows
                          FIXTURES_REQUIRED veskaro_wine)
   else()
-    gtest_discover_tests(${target} TEST_PREFIX "${arg_PREFIX}" DISCOVERY_MODE PRE_TEST)
+    gtest_discover_tests(${target} TEST_PREFIX "${arg_PREFIX}" DISCOVERY_MODE PRE_TEST
+                         PROPERTIES LABELS unit)
   endif()
 endfunction()

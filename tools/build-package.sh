@@ -1,14 +1,11 @@
 #!/usr/bin/env bash
-# Builds the Debian package (`make package`) in build/package: a release build of the program that
-# records it was packaged as a deb. Prints the package's path as the last line.
+# Builds the Debian package (`make package`) in build/package: the linux build's flags, recording
+# that it was packaged as a deb. Only that one file differs from build/linux, so after a Linux
+# build ccache serves every other object. Prints the package's path as the last line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake --preset package "${launcher[@]}" >&2
+cmake --preset package >&2
 cmake --build --preset package >&2
 # CPack names the file after the package, version and architecture; there is exactly one.
 shopt -s nullglob
