@@ -121,11 +121,15 @@ def main():
             output = argv[argv.index("-o") + 1] if "-o" in argv else None
             read = deps.get(output) if output else None
             if cache and read:
+                # Paths inside the source folder are hashed relative to it, so that clones in
+                # other folders share the record.
+                command = [a.replace(str(root), "<source>") for a in argv]
                 digest = hashlib.sha256()
-                digest.update(f"{version}\n{rules}\n{extra}\n{argv}\n{unit}\n".encode())
+                digest.update(f"{version}\n{rules}\n{extra}\n{command}\n{unit}\n".encode())
                 for dep in read:
                     full = dep if os.path.isabs(dep) else os.path.join(entry["directory"], dep)
-                    digest.update(f"{dep}:{hasher.file(full)}\n".encode())
+                    name = os.path.realpath(full).replace(str(root), "<source>")
+                    digest.update(f"{name}:{hasher.file(full)}\n".encode())
                 key = digest.hexdigest()
             jobs.append((build, unit, extra, key))
 
