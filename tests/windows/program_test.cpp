@@ -179,6 +179,10 @@ struct RawReceiver {
                           class_name.c_str(), widen(names.window_name).c_str(), 0, 0, 0, 0, 0,
                           nullptr, nullptr, window_class.hInstance, nullptr);
   }
+  RawReceiver(const RawReceiver&) = delete;
+  RawReceiver& operator=(const RawReceiver&) = delete;
+  RawReceiver(RawReceiver&&) = delete;
+  RawReceiver& operator=(RawReceiver&&) = delete;
   ~RawReceiver() {
     ::DestroyWindow(window);
     const auto names = veskaro::shell::single_instance_names(veskaro::APP_IDENTIFIER);

@@ -34,7 +34,8 @@ LRESULT send(HWND window, ULONG_PTR id, const void* data, DWORD size) {
 TEST(Win32SingleInstance, TheFirstCopyListensWithTheProtocolsWindow) {
   const auto names = test_names();
   std::vector<SecondInstance> received;
-  auto claim = claim_instance(names, [&](SecondInstance start) { received.push_back(start); });
+  auto claim =
+      claim_instance(names, [&](const SecondInstance& start) { received.push_back(start); });
   ASSERT_TRUE(claim.ok()) << claim.error().message;
   EXPECT_EQ(claim->role, InstanceRole::first);
   ASSERT_NE(claim->guard, nullptr);
@@ -76,9 +77,10 @@ TEST(Win32SingleInstance, TheFirstCopyListensWithTheProtocolsWindow) {
 TEST(Win32SingleInstance, ALaterClaimHandsItsStartToTheFirst) {
   const auto names = test_names();
   std::vector<SecondInstance> received;
-  auto first = claim_instance(names, [&](SecondInstance start) { received.push_back(start); });
+  auto first =
+      claim_instance(names, [&](const SecondInstance& start) { received.push_back(start); });
   ASSERT_TRUE(first.ok());
-  auto second = claim_instance(names, [](SecondInstance) { ADD_FAILURE(); });
+  auto second = claim_instance(names, [](const SecondInstance&) { ADD_FAILURE(); });
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(second->role, InstanceRole::handed_off);
   EXPECT_EQ(second->guard, nullptr);
