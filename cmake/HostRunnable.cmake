@@ -26,7 +26,9 @@ function(veskaro_add_gtest target)
     set_tests_properties(${arg_PREFIX}${target} PROPERTIES LABELS windows
                          FIXTURES_REQUIRED veskaro_wine)
   else()
+    # Listing the cases starts the program once; a loaded machine can take more than the
+    # default 5 s for that.
     gtest_discover_tests(${target} TEST_PREFIX "${arg_PREFIX}" DISCOVERY_MODE PRE_TEST
-                         PROPERTIES LABELS unit)
+                         DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
   endif()
 endfunction()
