@@ -36,16 +36,12 @@ Result<std::vector<Monitor>> AppHandle::available_monitors() const {
   return core_->backend().monitors();
 }
 
-Result<PhysicalPosition> AppHandle::cursor_position() const {
-  return core_->backend().cursor_position();
-}
-
 Result<std::string> AppHandle::user_folder(UserFolder folder) const {
   return core_->backend().user_folder(folder);
 }
 
-Status AppHandle::run_on_main_thread(std::function<void()> task) const {
-  return core_->on_main_thread(std::move(task));
+detail::Core* detail::core_of(const AppHandle& app) noexcept {
+  return app.core_;
 }
 
 std::vector<PageCommand> Extension::page_commands() const {

@@ -126,14 +126,6 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
   return window;
 }
 
-Status Core::on_main_thread(std::function<void()> task) {
-  if (backend_->on_main_thread()) {
-    task();
-    return success();
-  }
-  return backend_->post(std::move(task));
-}
-
 void Core::run(RunEventHandler on_event) {
   run_loop(std::move(on_event));
   notify_exit();

@@ -39,9 +39,6 @@ class Core {
   void run_loop(RunEventHandler on_event);
   void notify_exit();
 
-  // Runs the task now on the event-loop thread, or queues it from any other thread.
-  Status on_main_thread(std::function<void()> task);
-
  private:
   void handle_ready();
   void handle_window_event(const std::string& label, const WindowEvent& event);

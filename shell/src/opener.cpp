@@ -66,20 +66,20 @@ PageCommandHandler on_sole_text(std::string_view member, Act act) {
 }  // namespace
 
 Status open_url(const AppHandle& app, std::string_view url) {
-  return app.core()->backend().open_url(url);
+  return detail::core_of(app)->backend().open_url(url);
 }
 
 void open_url_in_background(const AppHandle& app, std::string url,
                             std::function<void(Status)> on_done) {
-  app.core()->backend().open_url_in_background(std::move(url), std::move(on_done));
+  detail::core_of(app)->backend().open_url_in_background(std::move(url), std::move(on_done));
 }
 
 std::optional<std::chrono::steady_clock::time_point> last_user_input(const AppHandle& app) {
-  return app.core()->facts().last_user_press();
+  return detail::core_of(app)->facts().last_user_press();
 }
 
 Status reveal_item_in_dir(const AppHandle& app, std::string_view path) {
-  return app.core()->backend().reveal_item_in_dir(path);
+  return detail::core_of(app)->backend().reveal_item_in_dir(path);
 }
 
 Result<Startup> UrlOpener::initialise(AppHandle /*app*/) {

@@ -14,7 +14,7 @@ SingleInstance::SingleInstance(Callback on_second_instance)
 SingleInstance::~SingleInstance() = default;
 
 Result<Startup> SingleInstance::initialise(AppHandle app) {
-  detail::Core* core = app.core();
+  detail::Core* core = detail::core_of(app);
   // A later start reaches the callback on the event-loop thread, whatever thread the system's
   // mechanism received it on.
   auto receive = [core, callback = on_second_instance_](detail::SecondInstance start) {

@@ -50,9 +50,6 @@ Status Window::navigate(const url::Url& url) const {
 Status Window::show() const {
   return send(core_, label_, [](detail::NativeWindow& w) { return w.show(); });
 }
-Status Window::hide() const {
-  return send(core_, label_, [](detail::NativeWindow& w) { return w.hide(); });
-}
 Status Window::unminimize() const {
   return send(core_, label_, [](detail::NativeWindow& w) { return w.unminimize(); });
 }
@@ -77,21 +74,12 @@ Status Window::set_outer_position(PhysicalPosition position) const {
 Status Window::set_inner_size(PhysicalSize size) const {
   return send(core_, label_, [size](detail::NativeWindow& w) { return w.set_inner_size(size); });
 }
-Status Window::close() const {
-  return send(core_, label_, [](detail::NativeWindow& w) { return w.close(); });
-}
 
-Result<std::string> Window::title() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.title(); });
-}
 Result<PhysicalSize> Window::inner_size() const {
   return query(core_, label_, [](detail::NativeWindow& w) { return w.inner_size(); });
 }
 Result<PhysicalPosition> Window::outer_position() const {
   return query(core_, label_, [](detail::NativeWindow& w) { return w.outer_position(); });
-}
-Result<double> Window::scale_factor() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.scale_factor(); });
 }
 Result<bool> Window::is_maximized() const {
   return query(core_, label_, [](detail::NativeWindow& w) { return w.is_maximized(); });
@@ -107,48 +95,6 @@ Result<bool> Window::is_decorated() const {
 }
 Result<bool> Window::is_fullscreen() const {
   return query(core_, label_, [](detail::NativeWindow& w) { return w.is_fullscreen(); });
-}
-
-Result<PhysicalPosition> Window::inner_position() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.inner_position(); });
-}
-Result<PhysicalSize> Window::outer_size() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.outer_size(); });
-}
-Result<Theme> Window::theme() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.theme(); });
-}
-Result<bool> Window::is_focused() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.is_focused(); });
-}
-Result<bool> Window::is_enabled() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.is_enabled(); });
-}
-Result<bool> Window::is_resizable() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.is_resizable(); });
-}
-Result<bool> Window::is_closable() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.is_closable(); });
-}
-Result<bool> Window::is_maximizable() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.is_maximizable(); });
-}
-Result<bool> Window::is_minimizable() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.is_minimizable(); });
-}
-Result<bool> Window::is_always_on_top() const {
-  return query(core_, label_, [](detail::NativeWindow& w) { return w.is_always_on_top(); });
-}
-Status Window::toggle_maximize() const {
-  return send(core_, label_, [](detail::NativeWindow& w) { return w.toggle_maximize(); });
-}
-Status Window::toggle_devtools() const {
-  return send(core_, label_, [](detail::NativeWindow& w) { return w.toggle_devtools(); });
-}
-Status Window::post_page_message(std::string message_json) const {
-  return send(core_, label_, [json = std::move(message_json)](detail::NativeWindow& w) {
-    return w.post_page_message(json);
-  });
 }
 
 Status Window::with_webview(std::function<void(PlatformWebview&)> task) const {

@@ -7,7 +7,8 @@
 
 namespace veskaro::shell {
 
-WindowBuilder::WindowBuilder(AppHandle app, std::string label, url::Url url) : core_(app.core()) {
+WindowBuilder::WindowBuilder(AppHandle app, std::string label, url::Url url)
+    : core_(detail::core_of(app)) {
   settings_.label = std::move(label);
   settings_.url = std::move(url);
 }

@@ -162,7 +162,6 @@ TEST(Core, WindowHandlesCommandAndReadTheirWindow) {
   ASSERT_TRUE(window->set_decorations(false));
   ASSERT_TRUE(window->navigate(*url::parse("HTTPS://VESKARO.RU/a b")));
 
-  EXPECT_EQ(*window->title(), "Veskaro");
   EXPECT_EQ(*window->inner_size(), (PhysicalSize{1600, 1050}));
   EXPECT_EQ(*window->outer_position(), (PhysicalPosition{-20, 40}));
   EXPECT_TRUE(*window->is_maximized());
@@ -177,7 +176,7 @@ TEST(Core, AHandleToAClosedWindowReportsItGone) {
   auto window = WindowBuilder(shell.app(), "main", site()).build();
   ASSERT_TRUE(window);
   const Window kept = *window;
-  ASSERT_TRUE(kept.close());
+  shell.backend->window("main")->user_closes();
   shell.backend->drain();
 
   EXPECT_FALSE(shell.app().get_window("main").has_value());

@@ -19,9 +19,13 @@
 
 namespace veskaro::shell {
 
+class AppHandle;
+
 namespace detail {
 class Core;
-}
+// The shell's own way from a handle to the core behind it.
+[[nodiscard]] Core* core_of(const AppHandle& app) noexcept;
+}  // namespace detail
 
 // A cheap, copyable handle to the running application.
 class AppHandle {
@@ -33,16 +37,12 @@ class AppHandle {
   [[nodiscard]] const ShellConfiguration& config() const;
   [[nodiscard]] const PackageInformation& package_info() const;
   [[nodiscard]] Result<std::vector<Monitor>> available_monitors() const;
-  [[nodiscard]] Result<PhysicalPosition> cursor_position() const;
   // The user's standard folder of this role, as an absolute path.
   [[nodiscard]] Result<std::string> user_folder(UserFolder folder) const;
 
-  // Runs the task on the event-loop thread: at once when called there, queued otherwise.
-  Status run_on_main_thread(std::function<void()> task) const;
-
-  [[nodiscard]] detail::Core* core() const noexcept { return core_; }
-
  private:
+  friend detail::Core* detail::core_of(const AppHandle& app) noexcept;
+
   detail::Core* core_;
 };
 

@@ -46,7 +46,6 @@ class Window {
   // Loads the URL's full text in the window's web view.
   Status navigate(const url::Url& url) const;
   Status show() const;
-  Status hide() const;
   Status unminimize() const;
   Status set_focus() const;
   Status maximize() const;
@@ -54,32 +53,14 @@ class Window {
   Status set_decorations(bool decorated) const;
   Status set_outer_position(PhysicalPosition position) const;
   Status set_inner_size(PhysicalSize size) const;
-  Status close() const;
 
-  [[nodiscard]] Result<std::string> title() const;
   [[nodiscard]] Result<PhysicalSize> inner_size() const;
   [[nodiscard]] Result<PhysicalPosition> outer_position() const;
-  [[nodiscard]] Result<double> scale_factor() const;
   [[nodiscard]] Result<bool> is_maximized() const;
   [[nodiscard]] Result<bool> is_minimized() const;
   [[nodiscard]] Result<bool> is_visible() const;
   [[nodiscard]] Result<bool> is_decorated() const;
   [[nodiscard]] Result<bool> is_fullscreen() const;
-  [[nodiscard]] Result<PhysicalPosition> inner_position() const;
-  [[nodiscard]] Result<PhysicalSize> outer_size() const;
-  [[nodiscard]] Result<Theme> theme() const;
-  [[nodiscard]] Result<bool> is_focused() const;
-  [[nodiscard]] Result<bool> is_enabled() const;
-  [[nodiscard]] Result<bool> is_resizable() const;
-  [[nodiscard]] Result<bool> is_closable() const;
-  [[nodiscard]] Result<bool> is_maximizable() const;
-  [[nodiscard]] Result<bool> is_minimizable() const;
-  [[nodiscard]] Result<bool> is_always_on_top() const;
-
-  Status toggle_maximize() const;
-  Status toggle_devtools() const;
-  // Delivers a message (JSON text) to the window's page as a window "message" event.
-  Status post_page_message(std::string message_json) const;
 
   // Runs the task with the window's engine web view on the event-loop thread: at once when
   // called there, queued otherwise. Fails when the window or the event loop is gone.
