@@ -1,6 +1,6 @@
 #include "app/second_instance.hpp"
 
-#include "config/main_window.hpp"
+#include "config/window_constants.hpp"
 
 namespace veskaro {
 

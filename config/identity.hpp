@@ -9,9 +9,8 @@ inline constexpr std::string_view PRODUCT_NAME = "Veskaro";
 inline constexpr std::string_view APP_VERSION = "1.0.3";
 inline constexpr std::string_view APP_IDENTIFIER = "ru.veskaro.desktop";
 
-// Held only in the package information.
+// Read by the packaging (packaging/Packaging.cmake) for the Debian package and its files.
 inline constexpr std::string_view PACKAGE_NAME = "veskaro-desktop";
 inline constexpr std::string_view PACKAGE_DESCRIPTION = "Veskaro для Windows, macOS и Linux";
-inline constexpr std::string_view PACKAGE_AUTHORS = "";
 
 }  // namespace veskaro

@@ -1,6 +1,6 @@
 #include "config/page_permission_set.hpp"
 
-#include "config/main_window.hpp"
+#include "config/window_constants.hpp"
 
 namespace veskaro {
 

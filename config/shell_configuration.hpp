@@ -1,7 +1,6 @@
 // The one configuration record the application hands to the shell.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,13 +10,8 @@
 
 namespace veskaro {
 
-// Installer icons, relative to the packaging folder, in the order packagers expect.
-inline constexpr std::array<std::string_view, 5> BUNDLE_ICONS = {
-    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
-    "icons/icon.ico"};
-
 // Builds the record from the built-in constants. Fails only for a defective build
-// (a front-end address or version text that does not parse).
+// (a site address or version text that does not parse).
 [[nodiscard]] shell::Result<shell::ShellConfiguration> make_shell_configuration();
 
 [[nodiscard]] shell::RgbaImage window_icon_image() noexcept;

@@ -1,4 +1,4 @@
-// Fixed facts about the one application window and the site it shows.
+// Fixed facts about the one application window.
 #pragma once
 
 #include <string_view>
@@ -7,8 +7,6 @@
 
 namespace veskaro {
 
-// The site's home page; its host is the first of INTERNAL_HOSTS.
-inline constexpr std::string_view SITE_URL = "https://veskaro.ru";
 // The label of the one window and of its web view.
 inline constexpr std::string_view MAIN_WINDOW_LABEL = "main";
 

@@ -1,5 +1,5 @@
 # The Linux package: what `cmake --install` puts where, and a Debian package of it through CPack.
-# Names and version come from config/identity.hpp and config/main_window.hpp, read here so that
+# Names and version come from config/identity.hpp and config/site.hpp, read here so that
 # no value is typed twice.
 
 # How this build is shipped, recorded in the program (app:bundle_type): empty for a build-tree
@@ -30,9 +30,9 @@ veskaro_read_constant(VESKARO_APP_VERSION "${_identity}" APP_VERSION)
 veskaro_read_constant(VESKARO_APP_IDENTIFIER "${_identity}" APP_IDENTIFIER)
 veskaro_read_constant(VESKARO_PACKAGE_NAME "${_identity}" PACKAGE_NAME)
 veskaro_read_constant(VESKARO_PACKAGE_DESCRIPTION "${_identity}" PACKAGE_DESCRIPTION)
-veskaro_read_constant(VESKARO_SITE_URL "${CMAKE_SOURCE_DIR}/config/main_window.hpp" SITE_URL)
+veskaro_read_constant(VESKARO_SITE_URL "${CMAKE_SOURCE_DIR}/config/site.hpp" SITE_URL)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_identity}"
-                                                                "${CMAKE_SOURCE_DIR}/config/main_window.hpp")
+                                                                "${CMAKE_SOURCE_DIR}/config/site.hpp")
 
 # When the release named by APP_VERSION was made (seconds since 1970, UTC), written into the
 # metainfo and the package's changelog in their own formats.

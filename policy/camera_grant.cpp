@@ -1,10 +1,10 @@
-#include "policy/permissions.hpp"
+#include "policy/camera_grant.hpp"
 
 #include "policy/internal_hosts.hpp"
 
 namespace veskaro {
 
-shell::PermissionAnswer handle_permission_request(const shell::PermissionRequest& request) {
+shell::PermissionAnswer decide_camera_grant(const shell::PermissionRequest& request) {
   const bool media_only = (request.camera || request.microphone) && !request.other;
   if (!media_only) {
     return shell::PermissionAnswer::leave_to_webview;

@@ -8,7 +8,6 @@ namespace veskaro {
 // Pure: allows a request for the camera, the microphone or both when the requesting page is
 // internal; everything else (other devices, other hosts, unparsable addresses) stays with the
 // web view.
-[[nodiscard]] shell::PermissionAnswer handle_permission_request(
-    const shell::PermissionRequest& request);
+[[nodiscard]] shell::PermissionAnswer decide_camera_grant(const shell::PermissionRequest& request);
 
 }  // namespace veskaro

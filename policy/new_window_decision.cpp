@@ -1,4 +1,4 @@
-#include "policy/new_window.hpp"
+#include "policy/new_window_decision.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "policy/permissions.hpp"
+#include "policy/camera_grant.hpp"
 #include "url/url.hpp"
 
 namespace veskaro {
@@ -21,7 +21,7 @@ bool has_real_origin(const std::string& uri) {
 }  // namespace
 
 shell::PermissionAnswer decide_permission_prompt(const shell::PermissionRequest& request) {
-  if (handle_permission_request(request) == shell::PermissionAnswer::allow) {
+  if (decide_camera_grant(request) == shell::PermissionAnswer::allow) {
     return shell::PermissionAnswer::allow;
   }
   const auto kinds = shell::requested_kinds(request);

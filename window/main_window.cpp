@@ -4,9 +4,8 @@
 #include <string>
 
 #include "config/identity.hpp"
-#include "config/main_window.hpp"
+#include "config/window_constants.hpp"
 #include "veskaro/shell/diagnostics.hpp"
-#include "veskaro/shell/fatal.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/bridge_script.hpp"
 #include "window/new_window_handler.hpp"
@@ -14,26 +13,12 @@
 
 namespace veskaro {
 
-namespace {
-
-// The constant is part of the build; failing to parse it is a broken build, not a run-time case.
-url::Url parse_site_url() {
-  auto site = url::parse(SITE_URL);
-  if (!site) {
-    shell::fail_fast(std::string(SITE_URL_FAILURE_MESSAGE) + ": '" + std::string(SITE_URL) +
-                     "' is not a valid URL");
-  }
-  return std::move(*site);
-}
-
-}  // namespace
-
 shell::Status setup_main_window(shell::AppHandle app) {
-  auto site = parse_site_url();
-  const auto script = build_bridge_script(app.package_info().version.to_string());
+  // The configuration holds the site's address, parsed once when it was made.
+  const auto script = build_bridge_script(app.package_info().version);
 
   auto window =
-      shell::WindowBuilder(app, std::string(MAIN_WINDOW_LABEL), std::move(site))
+      shell::WindowBuilder(app, std::string(MAIN_WINDOW_LABEL), app.config().frontend_location)
           .title(std::string(PRODUCT_NAME))
           .inner_size(MAIN_WINDOW_INNER_SIZE)
           .min_inner_size(MAIN_WINDOW_MIN_INNER_SIZE)

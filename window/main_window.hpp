@@ -8,7 +8,6 @@
 
 namespace veskaro {
 
-inline constexpr std::string_view SITE_URL_FAILURE_MESSAGE = "адрес сайта задан константой";
 inline constexpr std::string_view CAMERA_SETUP_FAILURE_PREFIX =
     "не удалось настроить доступ к камере: ";
 

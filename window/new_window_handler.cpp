@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "config/main_window.hpp"
+#include "config/window_constants.hpp"
 #include "policy/mailto.hpp"
-#include "policy/new_window.hpp"
+#include "policy/new_window_decision.hpp"
 #include "veskaro/shell/diagnostics.hpp"
 #include "veskaro/shell/opener.hpp"
 

@@ -1,10 +1,14 @@
 #include "window/permission_handler.hpp"
 
+#include "policy/camera_grant.hpp"
 #include "policy/permission_prompts.hpp"
-#include "policy/permissions.hpp"
 #include "veskaro/shell/diagnostics.hpp"
 
 namespace veskaro {
+
+shell::PermissionAnswer handle_permission_request(const shell::PermissionRequest& request) {
+  return decide_camera_grant(request);
+}
 
 void register_permission_handler(shell::PlatformWebview& webview) {
   // Where the engine prompts on its own, everything but the camera rule stays with it; where it

@@ -6,7 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #if defined(BARE_WEBVIEW_SIZED)
-#include "config/main_window.hpp"
+#include "config/window_constants.hpp"
 #endif
 
 int main(int argc, char** argv) {

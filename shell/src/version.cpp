@@ -1,7 +1,8 @@
 #include "veskaro/shell/version.hpp"
 
 #include <charconv>
-#include <limits>
+#include <cstdint>
+#include <string>
 
 namespace veskaro::shell {
 
@@ -68,20 +69,17 @@ Status check_identifiers(std::string_view text, bool numeric_rules, std::string_
 
 }  // namespace
 
-Result<SemanticVersion> SemanticVersion::parse(std::string_view text) {
-  SemanticVersion version;
+Status check_semantic_version(std::string_view text) {
   auto core = text;
   if (const auto plus = core.find('+'); plus != std::string_view::npos) {
-    version.build_metadata = std::string(core.substr(plus + 1));
-    if (auto status = check_identifiers(version.build_metadata, false, "build metadata"); !status) {
-      return status.error();
+    if (auto status = check_identifiers(core.substr(plus + 1), false, "build metadata"); !status) {
+      return status;
     }
     core = core.substr(0, plus);
   }
   if (const auto dash = core.find('-'); dash != std::string_view::npos) {
-    version.pre_release = std::string(core.substr(dash + 1));
-    if (auto status = check_identifiers(version.pre_release, true, "pre-release"); !status) {
-      return status.error();
+    if (auto status = check_identifiers(core.substr(dash + 1), true, "pre-release"); !status) {
+      return status;
     }
     core = core.substr(0, dash);
   }
@@ -92,32 +90,17 @@ Result<SemanticVersion> SemanticVersion::parse(std::string_view text) {
     return Error{ErrorKind::invalid_argument,
                  "version '" + std::string(text) + "' is not MAJOR.MINOR.PATCH"};
   }
-  auto major = parse_number(core.substr(0, first_dot), "major version");
-  auto minor =
+  const auto major = parse_number(core.substr(0, first_dot), "major version");
+  const auto minor =
       parse_number(core.substr(first_dot + 1, second_dot - first_dot - 1), "minor version");
-  auto patch = parse_number(core.substr(second_dot + 1), "patch version");
+  const auto patch = parse_number(core.substr(second_dot + 1), "patch version");
   for (const auto* part : {&major, &minor, &patch}) {
     if (!*part) {
       return Error{ErrorKind::invalid_argument,
                    "version '" + std::string(text) + "': " + part->error().message};
     }
   }
-  version.major = *major;
-  version.minor = *minor;
-  version.patch = *patch;
-  return version;
-}
-
-std::string SemanticVersion::to_string() const {
-  std::string text =
-      std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
-  if (!pre_release.empty()) {
-    text += "-" + pre_release;
-  }
-  if (!build_metadata.empty()) {
-    text += "+" + build_metadata;
-  }
-  return text;
+  return success();
 }
 
 }  // namespace veskaro::shell

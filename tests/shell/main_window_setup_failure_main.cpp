@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "config/main_window.hpp"
 #include "config/shell_configuration.hpp"
+#include "config/window_constants.hpp"
 #include "veskaro/shell/application.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/main_window.hpp"

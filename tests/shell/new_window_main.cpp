@@ -53,12 +53,10 @@ int main() {
   }
   ShellConfiguration configuration{
       .product_name = "new-window",
-      .version = "0.0.0",
       .identifier = "test.veskaro.new-window",
       .frontend_location = std::move(*frontend),
       .package = {},
       .default_window_icon = {},
-      .bundle_icons = {},
       .permissions = {},
   };
   auto app = ApplicationBuilder().setup(setup).build(std::move(configuration));

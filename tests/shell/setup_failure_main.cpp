@@ -4,12 +4,10 @@
 int main() {
   veskaro::shell::ShellConfiguration configuration{
       .product_name = "setup-failure",
-      .version = "0.0.0",
       .identifier = "test.veskaro.setup-failure",
       .frontend_location = *url::parse("https://veskaro.ru"),
       .package = {},
       .default_window_icon = {},
-      .bundle_icons = {},
       .permissions = {},
   };
   auto app =

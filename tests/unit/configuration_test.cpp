@@ -4,6 +4,7 @@
 
 #include "config/identity.hpp"
 #include "config/shell_configuration.hpp"
+#include "config/site.hpp"
 #include "config/window_icon.hpp"
 #include "veskaro/shell/identity_names.hpp"
 
@@ -14,26 +15,34 @@ TEST(ShellConfiguration, CarriesTheIdentityAndTheRemoteFrontEnd) {
   ASSERT_TRUE(made.ok()) << made.error().message;
   const auto& config = made.value();
   EXPECT_EQ(config.product_name, veskaro::PRODUCT_NAME);
-  EXPECT_EQ(config.version, veskaro::APP_VERSION);
   EXPECT_EQ(config.identifier, veskaro::APP_IDENTIFIER);
   EXPECT_EQ(config.frontend_location.href(), "https://veskaro.ru/");
 
   EXPECT_EQ(config.package.name, veskaro::PRODUCT_NAME);
-  EXPECT_EQ(config.package.version.to_string(), veskaro::APP_VERSION);
-  EXPECT_EQ(config.package.authors, veskaro::PACKAGE_AUTHORS);
-  EXPECT_EQ(config.package.description, veskaro::PACKAGE_DESCRIPTION);
-  EXPECT_EQ(config.package.package_name, veskaro::PACKAGE_NAME);
+  EXPECT_EQ(config.package.version, veskaro::APP_VERSION);
   // The tests run from the build tree, which is no package.
   EXPECT_EQ(veskaro::recorded_bundle_type(), "");
   EXPECT_EQ(config.package.bundle_type, std::nullopt);
 
-  EXPECT_EQ(config.bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                           "icons/128x128@2x.png",
-                                                           "icons/icon.icns", "icons/icon.ico"}));
   EXPECT_EQ(config.default_window_icon.width, 32U);
   EXPECT_EQ(config.default_window_icon.height, 32U);
   EXPECT_EQ(config.default_window_icon.pixels.data(), veskaro::WINDOW_ICON.data());
   EXPECT_EQ(config.default_window_icon.pixels.size(), 4096U);
+}
+
+// A built-in address that does not parse is a broken build: the failure says so and names it.
+TEST(SiteUrl, ParsesOnceIntoTheFrontEndOrNamesTheBrokenConstant) {
+  const auto shipped = veskaro::parse_site_url();
+  ASSERT_TRUE(shipped) << shipped.error().message;
+  EXPECT_EQ(shipped->href(), "https://veskaro.ru/");
+
+  for (const char* broken : {"", "veskaro.ru", "https://", "https://vesk aro.ru"}) {
+    const auto parsed = veskaro::parse_site_url(broken);
+    ASSERT_FALSE(parsed) << broken;
+    EXPECT_EQ(parsed.error().kind, veskaro::shell::ErrorKind::invalid_argument);
+    EXPECT_EQ(parsed.error().message, std::string(veskaro::SITE_URL_FAILURE_MESSAGE) + ": '" +
+                                          broken + "' is not a valid URL");
+  }
 }
 
 TEST(ShellConfiguration, BundleTypeIsWhatThePackageBuildRecorded) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "policy/new_window.hpp"
-#include "policy/permissions.hpp"
+#include "policy/camera_grant.hpp"
+#include "policy/new_window_decision.hpp"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(PermissionDecision, GrantsCameraAndMicrophoneToInternalPagesOnly) {
       {{.uri = "https://veskaro.ru/"}, PermissionAnswer::leave_to_webview},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(veskaro::handle_permission_request(c.request), c.answer) << c.request.uri;
+    EXPECT_EQ(veskaro::decide_camera_grant(c.request), c.answer) << c.request.uri;
   }
 }
 

@@ -5,39 +5,25 @@
 
 namespace {
 
-using veskaro::shell::SemanticVersion;
+using veskaro::shell::check_semantic_version;
 
-struct GoodVersion {
-  const char* text;
-  std::uint64_t major, minor, patch;
-  const char* pre_release;
-  const char* build;
-};
-
-TEST(SemanticVersion, ParsesValidVersionsAndRoundTrips) {
-  const GoodVersion cases[] = {
-      {"2.0.1", 2, 0, 1, "", ""},
-      {"0.0.0", 0, 0, 0, "", ""},
-      {"10.20.30", 10, 20, 30, "", ""},
-      {"1.0.0-alpha", 1, 0, 0, "alpha", ""},
-      {"1.0.0-alpha.1", 1, 0, 0, "alpha.1", ""},
-      {"1.0.0-0.3.7", 1, 0, 0, "0.3.7", ""},
-      {"1.0.0-x-y-z.--", 1, 0, 0, "x-y-z.--", ""},
-      {"1.0.0+20130313144700", 1, 0, 0, "", "20130313144700"},
-      {"1.0.0-beta+exp.sha.5114f85", 1, 0, 0, "beta", "exp.sha.5114f85"},
-      {"1.0.0+001", 1, 0, 0, "", "001"},  // build metadata may have leading zeros
-      {"18446744073709551615.0.0", 18446744073709551615ULL, 0, 0, "", ""},
+TEST(SemanticVersion, AcceptsValidVersions) {
+  const char* cases[] = {
+      "2.0.1",
+      "0.0.0",
+      "10.20.30",
+      "1.0.0-alpha",
+      "1.0.0-alpha.1",
+      "1.0.0-0.3.7",
+      "1.0.0-x-y-z.--",
+      "1.0.0+20130313144700",
+      "1.0.0-beta+exp.sha.5114f85",
+      "1.0.0+001",  // build metadata may have leading zeros
+      "18446744073709551615.0.0",
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    const auto parsed = SemanticVersion::parse(c.text);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-    EXPECT_EQ(parsed->major, c.major);
-    EXPECT_EQ(parsed->minor, c.minor);
-    EXPECT_EQ(parsed->patch, c.patch);
-    EXPECT_EQ(parsed->pre_release, c.pre_release);
-    EXPECT_EQ(parsed->build_metadata, c.build);
-    EXPECT_EQ(parsed->to_string(), c.text);
+  for (const auto* text : cases) {
+    const auto checked = check_semantic_version(text);
+    EXPECT_TRUE(checked) << text << ": " << (checked ? "" : checked.error().message);
   }
 }
 
@@ -57,16 +43,16 @@ TEST(SemanticVersion, RejectsMalformedVersions) {
       "1.0.0+a+b",
   };
   for (const auto* text : cases) {
-    EXPECT_FALSE(SemanticVersion::parse(text).ok()) << text;
+    const auto checked = check_semantic_version(text);
+    ASSERT_FALSE(checked) << text;
+    EXPECT_EQ(checked.error().kind, veskaro::shell::ErrorKind::invalid_argument) << text;
   }
 }
 
-TEST(SemanticVersion, ShippedVersionHasNoFourthComponent) {
-  const auto parsed = SemanticVersion::parse(veskaro::APP_VERSION);
-  ASSERT_TRUE(parsed.ok()) << parsed.error().message;
-  EXPECT_EQ(parsed->pre_release, "");
-  EXPECT_EQ(parsed->build_metadata, "");
-  EXPECT_EQ(parsed->to_string(), veskaro::APP_VERSION);
+TEST(SemanticVersion, ShippedVersionIsPlainMajorMinorPatch) {
+  const auto checked = check_semantic_version(veskaro::APP_VERSION);
+  EXPECT_TRUE(checked) << (checked ? "" : checked.error().message);
+  EXPECT_EQ(veskaro::APP_VERSION.find_first_of("-+"), std::string_view::npos);
 }
 
 }  // namespace

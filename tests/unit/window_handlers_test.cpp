@@ -5,7 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config/main_window.hpp"
+#include "config/identity.hpp"
+#include "config/shell_configuration.hpp"
+#include "config/site.hpp"
+#include "config/window_constants.hpp"
 #include "fake_backend.hpp"
 #include "veskaro/shell/diagnostics.hpp"
 #include "veskaro/shell/window_builder.hpp"
@@ -17,6 +20,19 @@ namespace {
 
 using namespace veskaro;
 using veskaro::fakes::FakeShell;
+
+// The window loads the address the configuration parsed, under the product's label and title.
+TEST(MainWindow, OpensTheConfiguredSite) {
+  auto configuration = make_shell_configuration();
+  ASSERT_TRUE(configuration) << configuration.error().message;
+  configuration->frontend_location = *url::parse("https://veskaro.ru/start?from=config");
+  FakeShell fake(std::move(configuration).value());
+  ASSERT_TRUE(setup_main_window(fake.app()));
+  const auto* main = fake.backend->window(MAIN_WINDOW_LABEL);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->settings.url.href(), "https://veskaro.ru/start?from=config");
+  EXPECT_EQ(main->settings.title, PRODUCT_NAME);
+}
 
 struct WithMainWindow : ::testing::Test {
   WithMainWindow() {

@@ -149,7 +149,7 @@ std::vector<PageCommand> DefaultCommands::make_commands() {
        }},
       {"app:version",
        [this](const PageCaller& /*caller*/, const Arguments& args) {
-         return no_arguments(args, host_.configuration().package.version.to_string());
+         return no_arguments(args, host_.configuration().package.version);
        }},
       {"app:identifier",
        [this](const PageCaller& /*caller*/, const Arguments& args) {

@@ -9,16 +9,13 @@
 
 #include "url/url.hpp"
 #include "veskaro/shell/page_commands.hpp"
-#include "veskaro/shell/version.hpp"
 
 namespace veskaro::shell {
 
 struct PackageInformation {
   std::string name;
-  SemanticVersion version;
-  std::string authors;
-  std::string description;
-  std::string package_name;
+  // SemVer text (veskaro/shell/version.hpp), as pages are told it.
+  std::string version;
   // How this copy was installed ("deb" for the Debian package); none for a copy run from a build.
   std::optional<std::string> bundle_type;
 };
@@ -32,7 +29,6 @@ struct RgbaImage {
 
 struct ShellConfiguration {
   std::string product_name;
-  std::string version;
   // Names per-user folders and system objects; used verbatim.
   std::string identifier;
   // Where the application's own pages live. The shell serves no files of its own.
@@ -40,8 +36,6 @@ struct ShellConfiguration {
   PackageInformation package;
   // Every window that names no icon of its own shows this one.
   RgbaImage default_window_icon;
-  // Icon files for installers, relative to the packaging folder.
-  std::vector<std::string> bundle_icons;
   // Which page may call which native command; nothing is granted that is not listed.
   std::vector<PermissionSet> permissions;
 };
