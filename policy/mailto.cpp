@@ -8,11 +8,11 @@ namespace veskaro {
 
 namespace {
 
-constexpr std::string_view kMailtoScheme = "mailto";
-constexpr std::array<std::string_view, 2> kAttachmentFields = {"attach", "attachment"};
-constexpr char kFieldSeparator = '&';
-constexpr char kNameEnd = '=';
-constexpr int kHexRadix = 16;
+constexpr std::string_view MAILTO_SCHEME = "mailto";
+constexpr std::array<std::string_view, 2> ATTACHMENT_FIELDS = {"attach", "attachment"};
+constexpr char FIELD_SEPARATOR = '&';
+constexpr char NAME_END = '=';
+constexpr int HEX_RADIX = 16;
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') {
@@ -39,7 +39,7 @@ std::string comparable_name(std::string_view name) {
     if (name[i] == '%' && i + 2 < name.size() && hex_value(name[i + 1]) >= 0 &&
         hex_value(name[i + 2]) >= 0) {
       out.push_back(ascii_lower(
-          static_cast<char>(hex_value(name[i + 1]) * kHexRadix + hex_value(name[i + 2]))));
+          static_cast<char>(hex_value(name[i + 1]) * HEX_RADIX + hex_value(name[i + 2]))));
       i += 2;
     } else {
       out.push_back(ascii_lower(name[i]));
@@ -49,8 +49,8 @@ std::string comparable_name(std::string_view name) {
 }
 
 bool is_attachment_field(std::string_view field) {
-  const auto name = comparable_name(field.substr(0, field.find(kNameEnd)));
-  for (const auto attachment : kAttachmentFields) {
+  const auto name = comparable_name(field.substr(0, field.find(NAME_END)));
+  for (const auto attachment : ATTACHMENT_FIELDS) {
     if (name == attachment) {
       return true;
     }
@@ -61,7 +61,7 @@ bool is_attachment_field(std::string_view field) {
 }  // namespace
 
 url::Url without_mailto_attachments(url::Url address) {
-  if (address.scheme() != kMailtoScheme) {
+  if (address.scheme() != MAILTO_SCHEME) {
     return address;
   }
   const std::string search = address.search();
@@ -72,13 +72,13 @@ url::Url without_mailto_attachments(url::Url address) {
   std::string kept;
   bool dropped = false;
   while (true) {
-    const auto end = fields.find(kFieldSeparator);
+    const auto end = fields.find(FIELD_SEPARATOR);
     const auto field = fields.substr(0, end);
     if (is_attachment_field(field)) {
       dropped = true;
     } else {
       if (!kept.empty()) {
-        kept.push_back(kFieldSeparator);
+        kept.push_back(FIELD_SEPARATOR);
       }
       kept.append(field);
     }

@@ -9,13 +9,13 @@ namespace veskaro {
 
 namespace {
 
-constexpr std::string_view kOpaqueOrigin = "null";
+constexpr std::string_view OPAQUE_ORIGIN = "null";
 
 // A page whose origin is opaque (a data: address, a sandboxed document) cannot be named to the
 // user nor have an answer kept for it.
 bool has_real_origin(const std::string& uri) {
   const auto page = url::parse(uri);
-  return page && page->origin() != kOpaqueOrigin && !page->origin().empty();
+  return page && page->origin() != OPAQUE_ORIGIN && !page->origin().empty();
 }
 
 }  // namespace

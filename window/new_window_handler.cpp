@@ -14,19 +14,19 @@ namespace {
 
 // Russian plural of "адрес" for a count: 1 адрес, 2 адреса, 5 адресов, 21 адрес, 11 адресов.
 std::string addresses(std::size_t count) {
-  constexpr std::size_t kTens = 10;
-  constexpr std::size_t kHundreds = 100;
-  constexpr std::size_t kTeensFrom = 11;
-  constexpr std::size_t kTeensTo = 14;
-  constexpr std::size_t kFewFrom = 2;
-  constexpr std::size_t kFewTo = 4;
-  const auto last = count % kTens;
-  const auto last_two = count % kHundreds;
+  constexpr std::size_t TENS = 10;
+  constexpr std::size_t HUNDREDS = 100;
+  constexpr std::size_t TEENS_FROM = 11;
+  constexpr std::size_t TEENS_TO = 14;
+  constexpr std::size_t FEW_FROM = 2;
+  constexpr std::size_t FEW_TO = 4;
+  const auto last = count % TENS;
+  const auto last_two = count % HUNDREDS;
   const char* word = "адресов";
-  if (last_two < kTeensFrom || last_two > kTeensTo) {
+  if (last_two < TEENS_FROM || last_two > TEENS_TO) {
     if (last == 1) {
       word = "адрес";
-    } else if (last >= kFewFrom && last <= kFewTo) {
+    } else if (last >= FEW_FROM && last <= FEW_TO) {
       word = "адреса";
     }
   }

@@ -7,11 +7,11 @@ namespace veskaro::shell {
 
 namespace {
 
-constexpr unsigned char kContinuationMask = 0xC0;
-constexpr unsigned char kContinuationBits = 0x80;
+constexpr unsigned char CONTINUATION_MASK = 0xC0;
+constexpr unsigned char CONTINUATION_BITS = 0x80;
 
 bool is_continuation_byte(char c) {
-  return (static_cast<unsigned char>(c) & kContinuationMask) == kContinuationBits;
+  return (static_cast<unsigned char>(c) & CONTINUATION_MASK) == CONTINUATION_BITS;
 }
 
 }  // namespace

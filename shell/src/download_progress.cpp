@@ -6,12 +6,12 @@ namespace veskaro::shell::detail {
 
 namespace {
 
-constexpr std::uint64_t kBytesPerMegabyte = 1'000'000;
-constexpr std::uint64_t kTenthsPerUnit = 10;
-constexpr std::uint64_t kPercent = 100;
+constexpr std::uint64_t BYTES_PER_MEGABYTE = 1'000'000;
+constexpr std::uint64_t TENTHS_PER_UNIT = 10;
+constexpr std::uint64_t PERCENT = 100;
 
-constexpr std::string_view kFinishedSummary = "Файл загружен";
-constexpr std::string_view kFailedSummary = "Не удалось загрузить файл";
+constexpr std::string_view FINISHED_SUMMARY = "Файл загружен";
+constexpr std::string_view FAILED_SUMMARY = "Не удалось загрузить файл";
 
 std::string_view file_name_of(std::string_view path) {
   const auto cut = path.find_last_of('/');
@@ -22,8 +22,8 @@ std::string_view file_name_of(std::string_view path) {
 
 std::string format_megabytes(std::uint64_t bytes) {
   // Rounded to the nearest tenth in integers, so large sizes lose nothing to floating point.
-  const auto tenths = (bytes * kTenthsPerUnit + kBytesPerMegabyte / 2) / kBytesPerMegabyte;
-  return std::to_string(tenths / kTenthsPerUnit) + "." + std::to_string(tenths % kTenthsPerUnit) +
+  const auto tenths = (bytes * TENTHS_PER_UNIT + BYTES_PER_MEGABYTE / 2) / BYTES_PER_MEGABYTE;
+  return std::to_string(tenths / TENTHS_PER_UNIT) + "." + std::to_string(tenths % TENTHS_PER_UNIT) +
          " MB";
 }
 
@@ -47,7 +47,7 @@ DownloadStripState summarise_downloads(std::span<const DownloadAmount> running) 
     return {.visible = true, .fraction = std::nullopt, .text = format_megabytes(received)};
   }
   // Nothing left to fetch counts as done (an empty file, say).
-  const auto percent = total == 0 ? kPercent : received * kPercent / total;
+  const auto percent = total == 0 ? PERCENT : received * PERCENT / total;
   const double fraction =
       total == 0 ? 1.0 : static_cast<double>(received) / static_cast<double>(total);
   return {.visible = true,
@@ -57,14 +57,14 @@ DownloadStripState summarise_downloads(std::span<const DownloadAmount> running) 
 }
 
 DownloadNotice finished_download_notice(std::string_view path) {
-  return {.summary = std::string(kFinishedSummary), .body = std::string(file_name_of(path))};
+  return {.summary = std::string(FINISHED_SUMMARY), .body = std::string(file_name_of(path))};
 }
 
 DownloadNotice failed_download_notice(std::string_view name, std::string_view reason) {
   if (name.empty()) {
-    return {.summary = std::string(kFailedSummary), .body = std::string(reason)};
+    return {.summary = std::string(FAILED_SUMMARY), .body = std::string(reason)};
   }
-  return {.summary = std::string(kFailedSummary),
+  return {.summary = std::string(FAILED_SUMMARY),
           .body = std::string(name) + ": " + std::string(reason)};
 }
 

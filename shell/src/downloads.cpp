@@ -8,7 +8,7 @@ namespace veskaro::shell::detail {
 
 namespace {
 
-constexpr std::string_view kFallbackName = "download";
+constexpr std::string_view FALLBACK_NAME = "download";
 
 }  // namespace
 
@@ -16,7 +16,7 @@ std::string safe_download_name(std::string_view suggested) {
   const auto cut = suggested.find_last_of("/\\");
   const auto name = cut == std::string_view::npos ? suggested : suggested.substr(cut + 1);
   if (name.empty() || name == "." || name == "..") {
-    return std::string(kFallbackName);
+    return std::string(FALLBACK_NAME);
   }
   return std::string(name);
 }

@@ -13,13 +13,13 @@ namespace veskaro::shell {
 
 namespace {
 
-constexpr std::string_view kOpenUrlCommand = "opener:open_url";
-constexpr std::string_view kRevealCommand = "opener:reveal_item_in_dir";
+constexpr std::string_view OPEN_URL_COMMAND = "opener:open_url";
+constexpr std::string_view REVEAL_COMMAND = "opener:reveal_item_in_dir";
 
 // Ctrl- or Shift-clicks and "_blank" clicks on web, mail and telephone links become requests
 // to open the link outside. It listens late (bubbling, on window), so any earlier listener
 // that cancelled the click wins. Only pages granted the command get anything opened.
-constexpr std::string_view kLinkScriptHead = R"js((() => {
+constexpr std::string_view LINK_SCRIPT_HEAD = R"js((() => {
   const PROTOCOLS = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.altKey || event.metaKey) return;
@@ -32,17 +32,17 @@ constexpr std::string_view kLinkScriptHead = R"js((() => {
     event.preventDefault();
     const id = 'opener-' + Math.random().toString(36).slice(2);
     window.postMessage({ kind: ')js";
-constexpr std::string_view kLinkScriptMiddle = "', id, command: '";
-constexpr std::string_view kLinkScriptTail = R"js(', args: { url: link.href } }, '*');
+constexpr std::string_view LINK_SCRIPT_MIDDLE = "', id, command: '";
+constexpr std::string_view LINK_SCRIPT_TAIL = R"js(', args: { url: link.href } }, '*');
   });
 })();)js";
 
 std::string link_script() {
-  std::string script(kLinkScriptHead);
+  std::string script(LINK_SCRIPT_HEAD);
   script.append(detail::INVOKE_KIND)
-      .append(kLinkScriptMiddle)
-      .append(kOpenUrlCommand)
-      .append(kLinkScriptTail);
+      .append(LINK_SCRIPT_MIDDLE)
+      .append(OPEN_URL_COMMAND)
+      .append(LINK_SCRIPT_TAIL);
   return script;
 }
 
@@ -92,8 +92,8 @@ std::vector<InitializationScript> UrlOpener::page_scripts() const {
 
 std::vector<PageCommand> UrlOpener::page_commands() const {
   return {
-      {kOpenUrlCommand, on_sole_text("url", open_url)},
-      {kRevealCommand, on_sole_text("path", reveal_item_in_dir)},
+      {OPEN_URL_COMMAND, on_sole_text("url", open_url)},
+      {REVEAL_COMMAND, on_sole_text("path", reveal_item_in_dir)},
   };
 }
 

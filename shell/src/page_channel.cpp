@@ -8,9 +8,9 @@ namespace {
 
 // Accepts only messages a frame posted to itself; every call gets exactly one reply, also when
 // its command is not a string or its arguments cannot be sent (cycles, BigInt).
-constexpr std::string_view kScriptHead = R"js((() => {
+constexpr std::string_view SCRIPT_HEAD = R"js((() => {
   const post = )js";
-constexpr std::string_view kScriptBody = R"js(;
+constexpr std::string_view SCRIPT_BODY = R"js(;
   const describe = (error) => { try { return String(error && error.message); } catch { return 'malformed call'; } };
   window.addEventListener('message', (event) => {
     const data = event.data;
@@ -35,8 +35,8 @@ constexpr std::string_view kScriptBody = R"js(;
 
 std::string page_channel_script(std::string_view native_post) {
   std::string script;
-  script.reserve(kScriptHead.size() + native_post.size() + kScriptBody.size());
-  script.append(kScriptHead).append(native_post).append(kScriptBody);
+  script.reserve(SCRIPT_HEAD.size() + native_post.size() + SCRIPT_BODY.size());
+  script.append(SCRIPT_HEAD).append(native_post).append(SCRIPT_BODY);
   return script;
 }
 

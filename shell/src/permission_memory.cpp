@@ -11,18 +11,18 @@ namespace veskaro::shell::detail {
 
 namespace {
 
-constexpr std::string_view kOpaqueOrigin = "null";
-constexpr const char* kOriginsField = "origins";
-constexpr std::string_view kAllowed = "allow";
-constexpr std::string_view kDenied = "deny";
-constexpr int kIndent = 2;
+constexpr std::string_view OPAQUE_ORIGIN = "null";
+constexpr const char* ORIGINS_FIELD = "origins";
+constexpr std::string_view ALLOWED = "allow";
+constexpr std::string_view DENIED = "deny";
+constexpr int INDENT = 2;
 
 struct KindName {
   PermissionKind kind;
   std::string_view name;
 };
 
-constexpr std::array<KindName, 9> kKindNames = {{
+constexpr std::array<KindName, 9> KIND_NAMES = {{
     {PermissionKind::microphone, "microphone"},
     {PermissionKind::camera, "camera"},
     {PermissionKind::notifications, "notifications"},
@@ -49,10 +49,10 @@ Result<AnswersByKind> parse_answers(const nlohmann::json& kinds) {
       return malformed("names an unknown kind: " + name);
     }
     const auto* text = value.get_ptr<const std::string*>();
-    if (text == nullptr || (*text != kAllowed && *text != kDenied)) {
+    if (text == nullptr || (*text != ALLOWED && *text != DENIED)) {
       return malformed("holds an answer that is neither allow nor deny");
     }
-    answers[*kind] = *text == kAllowed;
+    answers[*kind] = *text == ALLOWED;
   }
   return answers;
 }
@@ -60,7 +60,7 @@ Result<AnswersByKind> parse_answers(const nlohmann::json& kinds) {
 }  // namespace
 
 std::string_view permission_kind_name(PermissionKind kind) noexcept {
-  for (const auto& entry : kKindNames) {
+  for (const auto& entry : KIND_NAMES) {
     if (entry.kind == kind) {
       return entry.name;
     }
@@ -69,7 +69,7 @@ std::string_view permission_kind_name(PermissionKind kind) noexcept {
 }
 
 std::optional<PermissionKind> permission_kind_named(std::string_view name) noexcept {
-  for (const auto& entry : kKindNames) {
+  for (const auto& entry : KIND_NAMES) {
     if (entry.name == name) {
       return entry.kind;
     }
@@ -87,7 +87,7 @@ std::optional<std::string> permission_origin(std::string_view page_uri) {
     return std::nullopt;
   }
   auto origin = page->origin();
-  if (origin.empty() || origin == kOpaqueOrigin) {
+  if (origin.empty() || origin == OPAQUE_ORIGIN) {
     return std::nullopt;
   }
   return origin;
@@ -96,11 +96,11 @@ std::optional<std::string> permission_origin(std::string_view page_uri) {
 Result<RememberedAnswers> parse_remembered_answers(std::string_view text) {
   const auto document = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (document.is_discarded() || !document.is_object() || document.size() != 1 ||
-      !document.contains(kOriginsField) || !document[kOriginsField].is_object()) {
+      !document.contains(ORIGINS_FIELD) || !document[ORIGINS_FIELD].is_object()) {
     return malformed("is not an object with origins");
   }
   RememberedAnswers remembered;
-  for (const auto& [origin, kinds] : document[kOriginsField].items()) {
+  for (const auto& [origin, kinds] : document[ORIGINS_FIELD].items()) {
     // Only the canonical form is a key; anything else was not written by us.
     if (permission_origin(origin) != origin) {
       return malformed("holds a key that is not an origin: " + origin);
@@ -119,13 +119,13 @@ std::string serialise_remembered_answers(const RememberedAnswers& answers) {
   for (const auto& [origin, kinds] : answers) {
     nlohmann::json entry = nlohmann::json::object();
     for (const auto& [kind, allowed] : kinds) {
-      entry[std::string(permission_kind_name(kind))] = allowed ? kAllowed : kDenied;
+      entry[std::string(permission_kind_name(kind))] = allowed ? ALLOWED : DENIED;
     }
     origins[origin] = std::move(entry);
   }
   nlohmann::json document = nlohmann::json::object();
-  document[kOriginsField] = std::move(origins);
-  return document.dump(kIndent) + "\n";
+  document[ORIGINS_FIELD] = std::move(origins);
+  return document.dump(INDENT) + "\n";
 }
 
 PermissionMemory::PermissionMemory(std::string path) : path_(std::move(path)) {

@@ -6,12 +6,12 @@ namespace veskaro::shell::detail {
 
 namespace {
 
-constexpr std::string_view kAsks = " запрашивает: ";
-constexpr std::string_view kListSeparator = ", ";
-constexpr std::string_view kSchemeSeparator = "://";
+constexpr std::string_view ASKS = " запрашивает: ";
+constexpr std::string_view LIST_SEPARATOR = ", ";
+constexpr std::string_view SCHEME_SEPARATOR = "://";
 // Storage access with the embedded site named: "доступ сайта example.com к своим данным".
-constexpr std::string_view kStorageAccessBy = "доступ сайта ";
-constexpr std::string_view kStorageAccessTo = " к своим данным";
+constexpr std::string_view STORAGE_ACCESS_BY = "доступ сайта ";
+constexpr std::string_view STORAGE_ACCESS_TO = " к своим данным";
 
 std::string_view kind_text(PermissionKind kind) {
   switch (kind) {
@@ -49,7 +49,7 @@ std::string displayed_origin(std::string_view page_uri) {
     return std::string(page->href());
   }
   std::string shown(page->scheme());
-  shown += kSchemeSeparator;
+  shown += SCHEME_SEPARATOR;
   shown += url::domain_to_unicode(*host);
   if (const auto port = page->port_number()) {
     shown += ':';
@@ -62,16 +62,16 @@ std::string permission_prompt_text(std::string_view page_uri,
                                    const std::vector<PermissionKind>& kinds,
                                    std::string_view embedded_domain) {
   std::string text = displayed_origin(page_uri);
-  text += kAsks;
+  text += ASKS;
   bool first = true;
   for (const auto kind : kinds) {
     if (!first) {
-      text += kListSeparator;
+      text += LIST_SEPARATOR;
     }
     if (kind == PermissionKind::storage_access && !embedded_domain.empty()) {
-      text += kStorageAccessBy;
+      text += STORAGE_ACCESS_BY;
       text += url::domain_to_unicode(embedded_domain);
-      text += kStorageAccessTo;
+      text += STORAGE_ACCESS_TO;
     } else {
       text += kind_text(kind);
     }

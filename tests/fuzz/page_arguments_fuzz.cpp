@@ -14,14 +14,14 @@ namespace {
 namespace commands = veskaro::shell::commands;
 
 // The member names the commands take, and one that none does.
-constexpr std::string_view kNames[] = {"path",  "paths",   "id",        "handle", "event",
-                                       "label", "payload", "directory", "",       "x"};
+constexpr std::string_view NAMES[] = {"path",  "paths",   "id",        "handle", "event",
+                                      "label", "payload", "directory", "",       "x"};
 
 struct Range {
   std::int64_t min;
   std::int64_t max;
 };
-constexpr Range kRanges[] = {
+constexpr Range RANGES[] = {
     {1, commands::MAX_SAFE_INTEGER},
     {0, 0},
     {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()},
@@ -34,7 +34,7 @@ void ask_every_getter(const commands::Arguments& args, std::string_view name) {
   (void)args.optional_text(name);
   (void)args.required_text_list(name);
   (void)args.required_text_list(name, 1);
-  for (const auto& range : kRanges) {
+  for (const auto& range : RANGES) {
     (void)args.required_integer(name, range.min, range.max);
   }
   (void)args.optional_value(name).dump();
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)args->allow_only({});
   (void)args->allow_only({"path", "event", "payload"});
-  for (const auto name : kNames) {
+  for (const auto name : NAMES) {
     ask_every_getter(*args, name);
   }
   return 0;

@@ -18,12 +18,12 @@
 namespace {
 
 // Enough to pair fields with bases and setters without making one run slow.
-constexpr std::size_t kMaxFields = 32;
-constexpr char kSeparator = '"';
+constexpr std::size_t MAX_FIELDS = 32;
+constexpr char SEPARATOR = '"';
 
 using Setter = void (*)(url::Url&, std::string_view);
 
-constexpr std::array<Setter, 10> kSetters = {
+constexpr std::array<Setter, 10> SETTERS = {
     [](url::Url& address, std::string_view value) { (void)address.set_href(value); },
     [](url::Url& address, std::string_view value) { address.set_protocol(value); },
     [](url::Url& address, std::string_view value) { address.set_username(value); },
@@ -61,7 +61,7 @@ void expect_shortcut_agrees(std::string_view input) {
 
 void check_setter(const url::Url& address, std::size_t which, std::string_view value) {
   url::Url changed = address;
-  kSetters[which % kSetters.size()](changed, value);
+  SETTERS[which % SETTERS.size()](changed, value);
   expect_stable(changed);
 }
 
@@ -70,8 +70,8 @@ void check_setter(const url::Url& address, std::size_t which, std::string_view v
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   std::optional<url::Url> base;
-  for (std::size_t index = 0; index < kMaxFields; ++index) {
-    const auto end = rest.find(kSeparator);
+  for (std::size_t index = 0; index < MAX_FIELDS; ++index) {
+    const auto end = rest.find(SEPARATOR);
     const auto field = rest.substr(0, end);
     if (base) {
       check_setter(*base, index, field);

@@ -11,7 +11,7 @@ namespace {
 
 using namespace veskaro::shell;
 
-constexpr const char* kPage = "https://veskaro.ru/new_window.html";
+constexpr const char* PAGE = "https://veskaro.ru/new_window.html";
 
 NewWindowAnswer answer_by_path(AppHandle app, const url::Url& url) {
   const auto path = url.pathname();
@@ -29,7 +29,7 @@ NewWindowAnswer answer_by_path(AppHandle app, const url::Url& url) {
 }
 
 Status setup(AppHandle app) {
-  auto page = url::parse(kPage);
+  auto page = url::parse(PAGE);
   if (!page) {
     return Error{ErrorKind::invalid_argument, "the page address does not parse"};
   }

@@ -11,7 +11,7 @@ struct Case {
 };
 
 // Every address goes through the real parser first, as it does in the program.
-constexpr Case kCases[] = {
+constexpr Case CASES[] = {
     // The nine hosts, over https and http.
     {"https://veskaro.ru/path?q=1#frag", true},
     {"http://www.veskaro.ru/", true},
@@ -62,7 +62,7 @@ constexpr Case kCases[] = {
 };
 
 TEST(InternalUrl, ClassifiesParsedAddresses) {
-  for (const auto& c : kCases) {
+  for (const auto& c : CASES) {
     SCOPED_TRACE(c.address);
     const auto parsed = url::parse(c.address);
     ASSERT_TRUE(parsed.has_value());
@@ -72,7 +72,7 @@ TEST(InternalUrl, ClassifiesParsedAddresses) {
 
 TEST(InternalUrl, AllocatesNothing) {
   std::vector<url::Url> parsed;
-  for (const auto& c : kCases) {
+  for (const auto& c : CASES) {
     parsed.push_back(*url::parse(c.address));
   }
   const auto before = veskaro::test_support::allocations_on_this_thread();

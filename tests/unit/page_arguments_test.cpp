@@ -103,22 +103,22 @@ namespace {
 // Found by the fuzz target: a float at 2^63 passed the range check against INT64_MAX (which
 // rounds up to 2^63 as a double) and its conversion was undefined.
 TEST(PageArguments, FloatsAtTheEdgesOfTheSignedRangeAreCheckedExactly) {
-  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
-  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto MIN = std::numeric_limits<std::int64_t>::min();
+  constexpr auto MAX = std::numeric_limits<std::int64_t>::max();
   const struct {
     const char* value;
     std::optional<std::int64_t> expected;
   } cases[] = {
       {"9223372036854775808.0", std::nullopt},
       {"1e300", std::nullopt},
-      {"-9223372036854775808.0", kMin},
+      {"-9223372036854775808.0", MIN},
       {"-1e300", std::nullopt},
       {"9007199254740992.0", std::int64_t{1} << 53},
   };
   for (const auto& c : cases) {
     const auto args = Arguments::parse(std::string("{\"x\":") + c.value + "}");
     ASSERT_TRUE(args.ok()) << c.value;
-    const auto got = args->required_integer("x", kMin, kMax);
+    const auto got = args->required_integer("x", MIN, MAX);
     EXPECT_EQ(got.ok() ? std::optional(*got) : std::nullopt, c.expected) << c.value;
   }
 }

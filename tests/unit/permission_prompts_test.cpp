@@ -19,8 +19,8 @@ using veskaro::shell::PermissionKind;
 using veskaro::shell::PermissionRequest;
 using namespace veskaro::shell::detail;
 
-constexpr const char* kSite = "https://veskaro.ru/call";
-constexpr const char* kOutside = "https://meet.example/room";
+constexpr const char* SITE = "https://veskaro.ru/call";
+constexpr const char* OUTSIDE = "https://meet.example/room";
 
 PermissionRequest asking(PermissionKind kind, const char* uri) {
   PermissionRequest request;
@@ -49,32 +49,32 @@ TEST(PermissionPromptDecision, KindByHostByRememberedAnswer) {
     PermissionAnswer answer;
   } cases[] = {
       // The internal hosts' camera and microphone need no question, whatever was answered.
-      {asking(camera, kSite), PermissionAnswer::allow},
-      {asking(PermissionKind::microphone, kSite), PermissionAnswer::allow},
-      {remembering(asking(camera, kSite), camera, false), PermissionAnswer::allow},
+      {asking(camera, SITE), PermissionAnswer::allow},
+      {asking(PermissionKind::microphone, SITE), PermissionAnswer::allow},
+      {remembering(asking(camera, SITE), camera, false), PermissionAnswer::allow},
       // Outside pages' camera: asked, then the answer holds.
-      {asking(camera, kOutside), PermissionAnswer::ask},
-      {remembering(asking(camera, kOutside), camera, true), PermissionAnswer::allow},
-      {remembering(asking(camera, kOutside), camera, false), PermissionAnswer::deny},
+      {asking(camera, OUTSIDE), PermissionAnswer::ask},
+      {remembering(asking(camera, OUTSIDE), camera, true), PermissionAnswer::allow},
+      {remembering(asking(camera, OUTSIDE), camera, false), PermissionAnswer::deny},
       // An answer about another kind says nothing about this one.
-      {remembering(asking(camera, kOutside), notifications, true), PermissionAnswer::ask},
+      {remembering(asking(camera, OUTSIDE), notifications, true), PermissionAnswer::ask},
       // Every other kind is asked on every page, the site's own included.
-      {asking(notifications, kSite), PermissionAnswer::ask},
-      {remembering(asking(notifications, kSite), notifications, true), PermissionAnswer::allow},
-      {remembering(asking(notifications, kSite), notifications, false), PermissionAnswer::deny},
-      {asking(PermissionKind::geolocation, kSite), PermissionAnswer::ask},
-      {asking(PermissionKind::clipboard_read, kOutside), PermissionAnswer::ask},
-      {asking(PermissionKind::pointer_lock, kOutside), PermissionAnswer::ask},
-      {asking(PermissionKind::media_keys, kOutside), PermissionAnswer::ask},
-      {asking(PermissionKind::device_info, kOutside), PermissionAnswer::ask},
-      {asking(PermissionKind::storage_access, kOutside), PermissionAnswer::ask},
+      {asking(notifications, SITE), PermissionAnswer::ask},
+      {remembering(asking(notifications, SITE), notifications, true), PermissionAnswer::allow},
+      {remembering(asking(notifications, SITE), notifications, false), PermissionAnswer::deny},
+      {asking(PermissionKind::geolocation, SITE), PermissionAnswer::ask},
+      {asking(PermissionKind::clipboard_read, OUTSIDE), PermissionAnswer::ask},
+      {asking(PermissionKind::pointer_lock, OUTSIDE), PermissionAnswer::ask},
+      {asking(PermissionKind::media_keys, OUTSIDE), PermissionAnswer::ask},
+      {asking(PermissionKind::device_info, OUTSIDE), PermissionAnswer::ask},
+      {asking(PermissionKind::storage_access, OUTSIDE), PermissionAnswer::ask},
       // What no kind names (screen capture), and pages without a real origin, stay with the view.
-      {PermissionRequest{.other = true, .uri = kOutside}, PermissionAnswer::leave_to_webview},
+      {PermissionRequest{.other = true, .uri = OUTSIDE}, PermissionAnswer::leave_to_webview},
       {asking(camera, "data:text/html,<p>hi"), PermissionAnswer::leave_to_webview},
       {asking(notifications, "about:blank"), PermissionAnswer::leave_to_webview},
       {asking(notifications, ""), PermissionAnswer::leave_to_webview},
       {asking(notifications, "https://[broken/"), PermissionAnswer::leave_to_webview},
-      {PermissionRequest{.uri = kOutside}, PermissionAnswer::leave_to_webview},
+      {PermissionRequest{.uri = OUTSIDE}, PermissionAnswer::leave_to_webview},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decide_permission_prompt(c.request), c.answer) << c.request.uri;
@@ -82,7 +82,7 @@ TEST(PermissionPromptDecision, KindByHostByRememberedAnswer) {
 }
 
 TEST(PermissionPromptDecision, CameraAndMicrophoneTogetherNeedBothAllowedAndFallWithEither) {
-  auto both = asking(PermissionKind::camera, kOutside);
+  auto both = asking(PermissionKind::camera, OUTSIDE);
   both.microphone = true;
   EXPECT_EQ(decide_permission_prompt(both), PermissionAnswer::ask);
   auto one_allowed = remembering(both, PermissionKind::camera, true);

@@ -16,10 +16,10 @@
 
 namespace {
 
-const char* const kIcoPath = VESKARO_SOURCE_DIR "/resources/icons/icon.ico";
-constexpr std::array<std::uint8_t, 8> kPngSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-constexpr std::size_t kHeaderBytes = 6;
-constexpr std::size_t kEntryBytes = 16;
+const char* const ICO_PATH = VESKARO_SOURCE_DIR "/resources/icons/icon.ico";
+constexpr std::array<std::uint8_t, 8> PNG_SIGNATURE = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t HEADER_BYTES = 6;
+constexpr std::size_t ENTRY_BYTES = 16;
 
 std::vector<std::uint8_t> ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -42,7 +42,7 @@ struct Entry {
 };
 
 Entry ReadEntry(const std::vector<std::uint8_t>& ico, std::size_t index) {
-  const std::size_t at = kHeaderBytes + index * kEntryBytes;
+  const std::size_t at = HEADER_BYTES + index * ENTRY_BYTES;
   return {ico.at(at),        ico.at(at + 1),    ico.at(at + 2),    ico.at(at + 3),
           Le16(ico, at + 4), Le16(ico, at + 6), Le32(ico, at + 8), Le32(ico, at + 12)};
 }
@@ -50,8 +50,8 @@ Entry ReadEntry(const std::vector<std::uint8_t>& ico, std::size_t index) {
 class WindowIconTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ico_ = ReadFile(kIcoPath);
-    ASSERT_GE(ico_.size(), kHeaderBytes) << "cannot read " << kIcoPath;
+    ico_ = ReadFile(ICO_PATH);
+    ASSERT_GE(ico_.size(), HEADER_BYTES) << "cannot read " << ICO_PATH;
   }
   std::vector<std::uint8_t> ico_;
 };
@@ -62,7 +62,7 @@ TEST_F(WindowIconTest, IcoHoldsSixPngImagesInTheExpectedOrder) {
   ASSERT_EQ(Le16(ico_, 4), 6u);
 
   const std::array<std::uint32_t, 6> sizes = {32, 16, 24, 48, 64, 256};
-  std::size_t expected_offset = kHeaderBytes + sizes.size() * kEntryBytes;
+  std::size_t expected_offset = HEADER_BYTES + sizes.size() * ENTRY_BYTES;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
     SCOPED_TRACE("entry " + std::to_string(i) + ", " + std::to_string(sizes[i]) + " px");
     const Entry e = ReadEntry(ico_, i);
@@ -79,8 +79,8 @@ TEST_F(WindowIconTest, IcoHoldsSixPngImagesInTheExpectedOrder) {
 
     // PNG signature, then IHDR with the size, 8-bit depth, RGBA and no interlace.
     ASSERT_GE(e.bytes, 33u);
-    for (std::size_t b = 0; b < kPngSignature.size(); ++b) {
-      EXPECT_EQ(ico_[e.offset + b], kPngSignature[b]) << "byte " << b;
+    for (std::size_t b = 0; b < PNG_SIGNATURE.size(); ++b) {
+      EXPECT_EQ(ico_[e.offset + b], PNG_SIGNATURE[b]) << "byte " << b;
     }
     const std::size_t ihdr = e.offset + 8;
     EXPECT_EQ(Be32(ico_, ihdr), 13u);

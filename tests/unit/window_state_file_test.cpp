@@ -29,16 +29,16 @@ std::string record(const std::string& members = R"("width": 800, "height": 600, 
   return "{" + members + "}";
 }
 
-const SavedWindowState kRecord{.width = 800,
-                               .height = 600,
-                               .x = 10,
-                               .y = 20,
-                               .prev_x = 1,
-                               .prev_y = 2,
-                               .maximized = false,
-                               .visible = true,
-                               .decorated = true,
-                               .fullscreen = false};
+const SavedWindowState RECORD{.width = 800,
+                              .height = 600,
+                              .x = 10,
+                              .y = 20,
+                              .prev_x = 1,
+                              .prev_y = 2,
+                              .maximized = false,
+                              .visible = true,
+                              .decorated = true,
+                              .fullscreen = false};
 
 // The ten members with one of them given another value text (or left out when empty).
 std::string members_with(const std::string& name, const std::string& value) {
@@ -86,7 +86,7 @@ TEST(StateFileReader, AcceptsAnyLayoutOfTheSameStructure) {
     ASSERT_TRUE(table.ok()) << table.error().message;
     ASSERT_EQ(table->entries().size(), 1U);
     EXPECT_EQ(table->entries()[0].first, "main");
-    EXPECT_EQ(table->entries()[0].second, kRecord);
+    EXPECT_EQ(table->entries()[0].second, RECORD);
   }
 }
 
@@ -187,36 +187,36 @@ TEST(StateFileReader, RejectsEveryKindOfFault) {
 }
 
 TEST(StateFileReader, SurvivesDeepNesting) {
-  constexpr std::size_t kDepth = 1'000'000;
+  constexpr std::size_t DEPTH = 1'000'000;
   // Well formed, deep inside a member that is skipped: accepted.
-  const std::string deep = std::string(kDepth, '[') + std::string(kDepth, ']');
+  const std::string deep = std::string(DEPTH, '[') + std::string(DEPTH, ']');
   const auto skipped =
       parse_state_file("{\"main\":{" + members_with("", "") + ",\"deep\":" + deep + "}}");
   ASSERT_TRUE(skipped.ok()) << skipped.error().message;
-  EXPECT_EQ(*skipped->find("main"), kRecord);
+  EXPECT_EQ(*skipped->find("main"), RECORD);
 
   // Never closed, and at the top: rejected.
-  EXPECT_FALSE(parse_state_file(std::string(kDepth, '[')).ok());
-  EXPECT_FALSE(parse_state_file(std::string(kDepth, '{')).ok());
+  EXPECT_FALSE(parse_state_file(std::string(DEPTH, '[')).ok());
+  EXPECT_FALSE(parse_state_file(std::string(DEPTH, '{')).ok());
   std::string objects;
-  for (std::size_t i = 0; i < kDepth / 8; ++i) {
+  for (std::size_t i = 0; i < DEPTH / 8; ++i) {
     objects += "{\"a\":";
   }
   EXPECT_FALSE(parse_state_file(objects).ok());
 }
 
 TEST(StateFileReader, ReadsATenMegabyteFile) {
-  constexpr std::size_t kTenMegabytes = std::size_t{10} * 1024 * 1024;
+  constexpr std::size_t TEN_MEGABYTES = std::size_t{10} * 1024 * 1024;
   std::string text = "{";
   std::size_t label = 0;
-  while (text.size() < kTenMegabytes) {
+  while (text.size() < TEN_MEGABYTES) {
     text += "\"w" + std::to_string(label++) + "\":" + record() + ",";
   }
   text += "\"main\":" + record() + "}";
   const auto table = parse_state_file(text);
   ASSERT_TRUE(table.ok()) << table.error().message;
   EXPECT_EQ(table->entries().size(), label + 1);
-  EXPECT_EQ(*table->find("main"), kRecord);
+  EXPECT_EQ(*table->find("main"), RECORD);
   EXPECT_EQ(table->entries().front().first, "w0");
 
   text.back() = ',';  // the same size, cut off before its end
@@ -315,7 +315,7 @@ class StateFileOnDisk : public ::testing::Test {
 TEST_F(StateFileOnDisk, WritesIntoMissingFoldersAndReadsBack) {
   const auto path = folder_ / "config" / "ru.veskaro.desktop" / ".window-state.json";
   StateTable table;
-  table.set("main", kRecord);
+  table.set("main", RECORD);
   ASSERT_TRUE(write_state_file(path.string(), table).ok());
   EXPECT_EQ(contents_of(path), serialise_state_file(table));
   EXPECT_EQ(names_in(path.parent_path()), std::vector<std::string>{".window-state.json"});

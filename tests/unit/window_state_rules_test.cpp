@@ -14,7 +14,7 @@ using veskaro::shell::WindowStateKinds;
 namespace ws = veskaro::shell::window_state;
 
 // Two monitors side by side: 1920x1080 at the origin, 1280x1024 to its right.
-const std::vector<Monitor> kMonitors = {
+const std::vector<Monitor> MONITORS = {
     Monitor{.position = {0, 0}, .size = {1920, 1080}, .scale_factor = 1.0, .primary = true},
     Monitor{.position = {1920, 0}, .size = {1280, 1024}, .scale_factor = 2.0, .primary = false},
 };
@@ -99,7 +99,7 @@ TEST(RestorePlan, FollowsTheRecord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ws::plan_restore(c.saved, kMonitors, WindowStateKinds{}), c.plan);
+    EXPECT_EQ(ws::plan_restore(c.saved, MONITORS, WindowStateKinds{}), c.plan);
   }
 }
 
@@ -114,7 +114,7 @@ TEST(RestorePlan, WithNoMonitorsLeavesThePlaceAlone) {
 TEST(RestorePlan, CornersFarOutDoNotWrapAround) {
   SavedWindowState huge{
       .width = 4294967295U, .height = 4294967295U, .x = 2147483647, .y = 2147483647};
-  EXPECT_FALSE(ws::reaches_a_monitor(huge, kMonitors));
+  EXPECT_FALSE(ws::reaches_a_monitor(huge, MONITORS));
   const std::vector<Monitor> far_monitor = {
       Monitor{.position = {2147483647 - 10, 2147483647 - 10}, .size = {4294967295U, 4294967295U}}};
   EXPECT_TRUE(ws::reaches_a_monitor(huge, far_monitor));
@@ -130,13 +130,15 @@ TEST(RestorePlan, OnlyTheChosenKindsAreApplied) {
                                    .visible = false,
                                    .decorations = false,
                                    .fullscreen = false};
-  EXPECT_EQ(ws::plan_restore(&saved, kMonitors, size_only),
+  EXPECT_EQ(ws::plan_restore(&saved, MONITORS, size_only),
             (ws::RestorePlan{.operations = {ws::SetInnerSize{PhysicalSize{800, 600}}}}));
 }
 
 // One step of a watched window's life and the record it should leave.
 struct Step {
-  enum Kind { resize, move, close } kind;
+  enum class Kind : std::uint8_t { resize, move, close };
+  using enum Kind;
+  Kind kind;
   std::int32_t a = 0;  // width or x
   std::int32_t b = 0;  // height or y
   ws::WindowModes modes;
@@ -170,9 +172,9 @@ SavedWindowState run(SavedWindowState saved, ws::WatchState watch, const std::ve
 }
 
 TEST(RecordingRules, FollowTheWindow) {
-  constexpr ws::WindowModes kNormal{};
-  constexpr ws::WindowModes kMaximized{.maximized = true};
-  constexpr ws::WindowModes kMinimized{.minimized = true};
+  constexpr ws::WindowModes NORMAL{};
+  constexpr ws::WindowModes MAXIMIZED{.maximized = true};
+  constexpr ws::WindowModes MINIMIZED{.minimized = true};
   const SavedWindowState start = normal_at(100, 100);  // prev 5,6
   auto expect = [&start](std::uint32_t w, std::uint32_t h, std::int32_t x, std::int32_t y,
                          std::int32_t px, std::int32_t py, bool maximized = false) {
@@ -192,49 +194,49 @@ TEST(RecordingRules, FollowTheWindow) {
     SavedWindowState result;
   } cases[] = {
       {"resize of a normal window",
-       {{Step::resize, 1024, 700, kNormal}},
+       {{Step::resize, 1024, 700, NORMAL}},
        expect(1024, 700, 100, 100, 5, 6)},
       {"resize while maximized or minimized is ignored",
-       {{Step::resize, 1920, 1080, kMaximized}, {Step::resize, 1, 1, kMinimized}},
+       {{Step::resize, 1920, 1080, MAXIMIZED}, {Step::resize, 1, 1, MINIMIZED}},
        expect(800, 600, 100, 100, 5, 6)},
       {"move shifts the old place into prev",
-       {{Step::move, 200, 150, kNormal}, {Step::move, 250, 160, kNormal}},
+       {{Step::move, 200, 150, NORMAL}, {Step::move, 250, 160, NORMAL}},
        expect(800, 600, 250, 160, 200, 150)},
       {"move while minimized is ignored",
-       {{Step::move, -32000, -32000, kMinimized}},
+       {{Step::move, -32000, -32000, MINIMIZED}},
        expect(800, 600, 100, 100, 5, 6)},
       {"move to the recorded place keeps prev",
-       {{Step::move, 100, 100, kNormal}},
+       {{Step::move, 100, 100, NORMAL}},
        expect(800, 600, 100, 100, 5, 6)},
       {"maximize in one move keeps the pre-maximize place",
-       {{Step::move, 0, 0, kMaximized}, {Step::close, 1920, 1080, kMaximized}},
+       {{Step::move, 0, 0, MAXIMIZED}, {Step::close, 1920, 1080, MAXIMIZED}},
        expect(800, 600, 0, 0, 100, 100, true)},
       {"maximize through -1,-1 to 0,0 (openbox) keeps the pre-maximize place",
-       {{Step::move, -1, -1, kMaximized},
-        {Step::resize, 1920, 1080, kMaximized},
-        {Step::move, 0, 0, kMaximized},
-        {Step::close, 1920, 1080, kMaximized}},
+       {{Step::move, -1, -1, MAXIMIZED},
+        {Step::resize, 1920, 1080, MAXIMIZED},
+        {Step::move, 0, 0, MAXIMIZED},
+        {Step::close, 1920, 1080, MAXIMIZED}},
        expect(800, 600, 0, 0, 100, 100, true)},
       {"maximize without any move still knows where it was",
-       {{Step::close, 1920, 1080, kMaximized}},
+       {{Step::close, 1920, 1080, MAXIMIZED}},
        expect(800, 600, 100, 100, 100, 100, true)},
       {"un-maximize, move, maximize again starts afresh",
-       {{Step::move, 0, 0, kMaximized},
-        {Step::resize, 800, 600, kNormal},
-        {Step::move, 100, 100, kNormal},
-        {Step::move, 400, 300, kNormal},
-        {Step::move, -1, -1, kMaximized},
-        {Step::move, 0, 0, kMaximized},
-        {Step::close, 1920, 1080, kMaximized}},
+       {{Step::move, 0, 0, MAXIMIZED},
+        {Step::resize, 800, 600, NORMAL},
+        {Step::move, 100, 100, NORMAL},
+        {Step::move, 400, 300, NORMAL},
+        {Step::move, -1, -1, MAXIMIZED},
+        {Step::move, 0, 0, MAXIMIZED},
+        {Step::close, 1920, 1080, MAXIMIZED}},
        expect(800, 600, 0, 0, 400, 300, true)},
       {"close of a normal window takes size and place, keeps prev",
-       {{Step::close, 1000, 700, kNormal}},
+       {{Step::close, 1000, 700, NORMAL}},
        expect(1000, 700, 1000, 700, 5, 6)},
       {"close with a zero size keeps the stored size",
-       {{Step::close, 0, 700, kNormal}},
+       {{Step::close, 0, 700, NORMAL}},
        expect(800, 600, 0, 700, 5, 6)},
       {"close while minimized keeps size and place",
-       {{Step::close, 160, 28, kMinimized}},
+       {{Step::close, 160, 28, MINIMIZED}},
        expect(800, 600, 100, 100, 5, 6)},
   };
   for (const auto& c : cases) {

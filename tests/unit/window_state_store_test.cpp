@@ -170,7 +170,7 @@ class FakeBackend final : public detail::Backend {
   }
 };
 
-constexpr const char* kStateFile = "ru.veskaro.desktop/.window-state.json";
+constexpr const char* STATE_FILE = "ru.veskaro.desktop/.window-state.json";
 
 // One run of an application with the store, against a config folder that outlives it.
 class Session {
@@ -223,7 +223,7 @@ class WindowStateStoreTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(config_); }
 
-  [[nodiscard]] std::filesystem::path state_file() const { return config_ / kStateFile; }
+  [[nodiscard]] std::filesystem::path state_file() const { return config_ / STATE_FILE; }
   [[nodiscard]] std::string saved_text() const {
     std::ifstream in(state_file(), std::ios::binary);
     std::ostringstream text;

@@ -26,7 +26,7 @@ void expect_hosts(const char* prefix, const HostCase* begin, const HostCase* end
   }
 }
 
-constexpr HostCase kIpv4[] = {
+constexpr HostCase IPV4[] = {
     {"192.168.0.1", "192.168.0.1"},
     {"0xC0.0250.0.1", "192.168.0.1"},    // hex and octal parts
     {"0XC0.0xA8.0x.01", "192.168.0.1"},  // "0x" alone is zero
@@ -54,10 +54,10 @@ constexpr HostCase kIpv4[] = {
 };
 
 TEST(HostParsing, Ipv4InEveryNumberForm) {
-  expect_hosts("http://", std::begin(kIpv4), std::end(kIpv4));
+  expect_hosts("http://", std::begin(IPV4), std::end(IPV4));
 }
 
-constexpr HostCase kIpv6[] = {
+constexpr HostCase IPV6[] = {
     {"[::]", "[::]"},
     {"[::1]", "[::1]"},
     {"[1:0:0:0:0:0:0:0]", "[1::]"},
@@ -86,11 +86,11 @@ constexpr HostCase kIpv6[] = {
 };
 
 TEST(HostParsing, Ipv6ParseAndCompressedSerialization) {
-  expect_hosts("http://", std::begin(kIpv6), std::end(kIpv6));
-  expect_hosts("sc://", std::begin(kIpv6), std::end(kIpv6));  // same in non-special URLs
+  expect_hosts("http://", std::begin(IPV6), std::end(IPV6));
+  expect_hosts("sc://", std::begin(IPV6), std::end(IPV6));  // same in non-special URLs
 }
 
-constexpr HostCase kOpaque[] = {
+constexpr HostCase OPAQUE[] = {
     {"EXAMPLE.com", "EXAMPLE.com"},  // opaque hosts keep their case
     {"ex%2Eample", "ex%2Eample"},
     {"%zz", "%zz"},
@@ -104,10 +104,10 @@ constexpr HostCase kOpaque[] = {
 };
 
 TEST(HostParsing, OpaqueHostsInNonSpecialUrls) {
-  expect_hosts("sc://", std::begin(kOpaque), std::end(kOpaque));
+  expect_hosts("sc://", std::begin(OPAQUE), std::end(OPAQUE));
 }
 
-constexpr HostCase kDomains[] = {
+constexpr HostCase DOMAINS[] = {
     {"EXAMPLE.com", "example.com"},
     {"ex%2Eample", "ex.ample"},
     {"%45x", "ex"},
@@ -126,7 +126,7 @@ constexpr HostCase kDomains[] = {
 };
 
 TEST(HostParsing, DomainsAndForbiddenCodePoints) {
-  expect_hosts("http://", std::begin(kDomains), std::end(kDomains));
+  expect_hosts("http://", std::begin(DOMAINS), std::end(DOMAINS));
 }
 
 }  // namespace

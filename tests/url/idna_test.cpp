@@ -72,7 +72,7 @@ struct DomainCase {
   const char* strict;   // be_strict = true
 };
 
-constexpr DomainCase kDomains[] = {
+constexpr DomainCase DOMAINS[] = {
     {"Example.COM", "example.com", "example.com"},
     {"xn--a", "xn--a", nullptr},  // bogus Punycode passes only as plain ASCII
     {"xn--fa-hia.de", "xn--fa-hia.de", "xn--fa-hia.de"},
@@ -111,7 +111,7 @@ constexpr DomainCase kDomains[] = {
 };
 
 TEST(DomainToAscii, LenientAndStrict) {
-  for (const DomainCase& c : kDomains) {
+  for (const DomainCase& c : DOMAINS) {
     SCOPED_TRACE(c.input);
     const std::optional<std::string> lenient = url::domain_to_ascii(c.input, false);
     const std::optional<std::string> strict = url::domain_to_ascii(c.input, true);
@@ -131,23 +131,23 @@ TEST(DomainToAscii, LenientAndStrict) {
 TEST(UnicodeTables, SpotChecks) {
   using url::detail::Bidi;
   using url::detail::IdnaStatus;
-  EXPECT_EQ(url::detail::idna_lookup(U'A').status, IdnaStatus::kMapped);
+  EXPECT_EQ(url::detail::idna_lookup(U'A').status, IdnaStatus::mapped);
   EXPECT_EQ(url::detail::idna_lookup(U'A').mapping, U"a");
-  EXPECT_EQ(url::detail::idna_lookup(U'\u00DF').status, IdnaStatus::kDeviation);
-  EXPECT_EQ(url::detail::idna_lookup(U'\u00AD').status, IdnaStatus::kIgnored);
-  EXPECT_EQ(url::detail::idna_lookup(U'\uFFFD').status, IdnaStatus::kDisallowed);
+  EXPECT_EQ(url::detail::idna_lookup(U'\u00DF').status, IdnaStatus::deviation);
+  EXPECT_EQ(url::detail::idna_lookup(U'\u00AD').status, IdnaStatus::ignored);
+  EXPECT_EQ(url::detail::idna_lookup(U'\uFFFD').status, IdnaStatus::disallowed);
   EXPECT_EQ(url::detail::idna_lookup(U'\uFDFA').mapping.size(), 18u);
-  EXPECT_EQ(url::detail::bidi_class(U'a'), Bidi::kL);
-  EXPECT_EQ(url::detail::bidi_class(U'\u05D0'), Bidi::kRAL);
-  EXPECT_EQ(url::detail::bidi_class(U'\u0661'), Bidi::kAN);
-  EXPECT_EQ(url::detail::bidi_class(U'1'), Bidi::kEN);
-  EXPECT_EQ(url::detail::bidi_class(U'\u0300'), Bidi::kNSM);
-  EXPECT_EQ(url::detail::bidi_class(U'-'), Bidi::kNeutral);
+  EXPECT_EQ(url::detail::bidi_class(U'a'), Bidi::l);
+  EXPECT_EQ(url::detail::bidi_class(U'\u05D0'), Bidi::ral);
+  EXPECT_EQ(url::detail::bidi_class(U'\u0661'), Bidi::an);
+  EXPECT_EQ(url::detail::bidi_class(U'1'), Bidi::en);
+  EXPECT_EQ(url::detail::bidi_class(U'\u0300'), Bidi::nsm);
+  EXPECT_EQ(url::detail::bidi_class(U'-'), Bidi::neutral);
   EXPECT_TRUE(url::detail::is_virama(U'\u094D'));
   EXPECT_TRUE(url::detail::is_combining_mark(U'\u0301'));
   EXPECT_EQ(url::detail::combining_class(U'\u0301'), 230);
   EXPECT_EQ(url::detail::joining_type(U'\u0628'),
-            url::detail::kJoinsLeft | url::detail::kJoinsRight);
+            url::detail::JOINS_LEFT | url::detail::JOINS_RIGHT);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST(PlainUrl, TakesPlainUrlsAsTheyStand) {
     const char* input;
     const char* href;
   };
-  constexpr Case kCases[] = {
+  constexpr Case CASES[] = {
       {"https://example.com/a/b.html", "https://example.com/a/b.html"},
       {"https://example.com", "https://example.com/"},
       {"http://a-b_c.example.org?q=1#f", "http://a-b_c.example.org/?q=1#f"},
@@ -53,7 +53,7 @@ TEST(PlainUrl, TakesPlainUrlsAsTheyStand) {
       {"https://h/a//b/", "https://h/a//b/"},
       {"https://www.1.example/", "https://www.1.example/"},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     url::Url fast;
     ASSERT_TRUE(url::PlainUrlParser::parse(c.input, fast)) << c.input;
     EXPECT_EQ(fast.href(), c.href);
@@ -62,7 +62,7 @@ TEST(PlainUrl, TakesPlainUrlsAsTheyStand) {
 }
 
 TEST(PlainUrl, LeavesAnythingToNormaliseToTheFullParser) {
-  constexpr const char* kDeclined[] = {
+  constexpr const char* DECLINED[] = {
       "HTTPS://example.com/",
       "https://Example.com/",
       "https://example.com:443/",
@@ -97,7 +97,7 @@ TEST(PlainUrl, LeavesAnythingToNormaliseToTheFullParser) {
       "https://h/a{b}",
       "http://h/?#\x01",
   };
-  for (const char* input : kDeclined) {
+  for (const char* input : DECLINED) {
     url::Url fast;
     EXPECT_FALSE(url::PlainUrlParser::parse(input, fast)) << input;
     EXPECT_EQ(fast.href(), "") << input;
@@ -107,14 +107,14 @@ TEST(PlainUrl, LeavesAnythingToNormaliseToTheFullParser) {
 // Every ASCII byte (and a UTF-8 lead byte) put into, or over, every position of a few plain
 // URLs: wherever the shortcut still answers, the full parser must give the same URL.
 TEST(PlainUrl, AgreesWithTheFullParserAroundEveryBoundary) {
-  constexpr const char* kSeeds[] = {
+  constexpr const char* SEEDS[] = {
       "https://a.bc/d/e.f?g=h#i",
       "http://w-x_y.z?q",
       "ws://h.i#f",
       "wss://s.t/%2e/",
   };
   int taken = 0;
-  for (const std::string seed : kSeeds) {
+  for (const std::string seed : SEEDS) {
     for (std::size_t at = 0; at <= seed.size(); ++at) {
       for (int b = 1; b <= 0x80; ++b) {
         const char c = static_cast<char>(b == 0x80 ? 0xC3 : b);

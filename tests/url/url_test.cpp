@@ -28,7 +28,7 @@ struct Expected {
 
 // One row per kind of URL: special, non-special with and without authority, opaque path, file
 // with drive letters, credentials, IPv6, ports, and the "/." guard.
-constexpr Expected kGetterCases[] = {
+constexpr Expected GETTER_CASES[] = {
     {"HTTPS://User:Pa%73s@EXAMPLE.com:443/a/./b/../c?x=1&y='#Frag", nullptr,
      "https://User:Pa%73s@example.com/a/c?x=1&y=%27#Frag", "https://example.com", "https:", "User",
      "Pa%73s", "example.com", "example.com", "", "/a/c", "?x=1&y=%27", "#Frag"},
@@ -65,7 +65,7 @@ constexpr Expected kGetterCases[] = {
 };
 
 TEST(UrlGetters, MatchTheStandardForEachKindOfUrl) {
-  for (const Expected& e : kGetterCases) {
+  for (const Expected& e : GETTER_CASES) {
     SCOPED_TRACE(e.input);
     std::optional<url::Url> base;
     if (e.base)
@@ -92,7 +92,7 @@ struct Resolution {
   const char* href;  // nullptr: failure
 };
 
-constexpr Resolution kResolutions[] = {
+constexpr Resolution RESOLUTIONS[] = {
     // Special base.
     {"http://a/b/c/d;p?q", "g;x?y#s", "http://a/b/c/g;x?y#s"},
     {"http://a/b/c/d;p?q", "../../../g", "http://a/g"},
@@ -122,7 +122,7 @@ constexpr Resolution kResolutions[] = {
 };
 
 TEST(UrlResolution, ResolvesAgainstEachKindOfBase) {
-  for (const Resolution& r : kResolutions) {
+  for (const Resolution& r : RESOLUTIONS) {
     SCOPED_TRACE(std::string(r.base ? r.base : "(no base)") + " + " + r.input);
     std::optional<url::Url> base;
     if (r.base) {

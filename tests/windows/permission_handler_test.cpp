@@ -20,8 +20,8 @@ using veskaro::shell::PermissionRequest;
 using veskaro::shell::win32::handle_permission_request;
 using veskaro::shell::win32::PermissionRequestedHandler;
 
-constexpr HRESULT kReadFailure = static_cast<HRESULT>(0x8007000EL);  // E_OUTOFMEMORY's form
-constexpr HRESULT kSetFailure = static_cast<HRESULT>(0x80070005L);
+constexpr HRESULT READ_FAILURE = static_cast<HRESULT>(0x8007000EL);  // E_OUTOFMEMORY's form
+constexpr HRESULT SET_FAILURE = static_cast<HRESULT>(0x80070005L);
 
 // Counts the calls and the strings it hands out, and whether each was freed.
 #if defined(__GNUC__)
@@ -207,9 +207,9 @@ TEST_F(PermissionHandlerTest, AFailingCallsResultAndErrorInformationAreHandedOn)
     HRESULT result;
     const wchar_t* description;
   } cases[] = {
-      {"kind", &FakeArgs::kind_result, kReadFailure, L"no kind"},
-      {"uri", &FakeArgs::uri_result, kReadFailure, L"no address"},
-      {"state", &FakeArgs::put_result, kSetFailure, L"state refused"},
+      {"kind", &FakeArgs::kind_result, READ_FAILURE, L"no kind"},
+      {"uri", &FakeArgs::uri_result, READ_FAILURE, L"no address"},
+      {"state", &FakeArgs::put_result, SET_FAILURE, L"state refused"},
   };
   for (const auto& c : cases) {
     FakeArgs args;

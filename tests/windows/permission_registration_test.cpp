@@ -23,8 +23,8 @@ using veskaro::shell::PermissionAnswer;
 using veskaro::shell::PermissionRequest;
 using veskaro::shell::win32::register_permission_handler;
 
-constexpr HRESULT kRefused = static_cast<HRESULT>(0x80070005L);
-constexpr HRESULT kGone = static_cast<HRESULT>(0x8007139FL);
+constexpr HRESULT REFUSED = static_cast<HRESULT>(0x80070005L);
+constexpr HRESULT GONE = static_cast<HRESULT>(0x8007139FL);
 
 // IUnknown for a stand-in on the stack: counts references, never deletes.
 template <typename Stub>
@@ -120,9 +120,9 @@ TEST_F(PermissionRegistrationTest, FailuresShowTheHresultAndMessageAndLeakNothin
     bool has_webview;
     std::string expected_text;
   } cases[] = {
-      {"no web view", kGone, S_OK, true, "the web view is gone (HRESULT 0x8007139F)"},
+      {"no web view", GONE, S_OK, true, "the web view is gone (HRESULT 0x8007139F)"},
       {"null web view", S_OK, S_OK, false, "(HRESULT 0x80004003)"},
-      {"refused", S_OK, kRefused, true, "registration refused (HRESULT 0x80070005)"},
+      {"refused", S_OK, REFUSED, true, "registration refused (HRESULT 0x80070005)"},
   };
   for (const auto& c : cases) {
     FakeWebview webview;

@@ -25,9 +25,9 @@ using veskaro::shell::win32::UniqueHandle;
 using veskaro::shell::win32::widen;
 
 // Long enough for a loaded machine; the waits end as soon as their condition holds.
-constexpr DWORD kPatience = 60'000;
-constexpr DWORD kPoll = 20;
-constexpr UINT kClickButton = WM_USER + 102;  // TDM_CLICK_BUTTON
+constexpr DWORD PATIENCE = 60'000;
+constexpr DWORD POLL = 20;
+constexpr UINT CLICK_BUTTON = WM_USER + 102;  // TDM_CLICK_BUTTON
 
 std::wstring program_path() {
   std::wstring path = L"Z:" + widen(VESKARO_PROGRAM_PATH);
@@ -88,9 +88,9 @@ void pump_messages() {
 // Waits for the process to end, answering sent messages meanwhile; its exit status.
 DWORD wait_for_exit(HANDLE process) {
   const DWORD start = ::GetTickCount();
-  while (::MsgWaitForMultipleObjects(1, &process, FALSE, kPoll, QS_ALLINPUT) != WAIT_OBJECT_0) {
+  while (::MsgWaitForMultipleObjects(1, &process, FALSE, POLL, QS_ALLINPUT) != WAIT_OBJECT_0) {
     pump_messages();
-    if (::GetTickCount() - start > kPatience) {
+    if (::GetTickCount() - start > PATIENCE) {
       ::TerminateProcess(process, 1);
       ADD_FAILURE() << "the program did not end";
       break;
@@ -133,8 +133,8 @@ std::wstring title_of(HWND window) {
 // null when none came up in time or the child ended first.
 HWND wait_for_product_dialog(const Child& child) {
   const DWORD start = ::GetTickCount();
-  while (::GetTickCount() - start < kPatience &&
-         ::WaitForSingleObject(child.process.get(), kPoll) == WAIT_TIMEOUT) {
+  while (::GetTickCount() - start < PATIENCE &&
+         ::WaitForSingleObject(child.process.get(), POLL) == WAIT_TIMEOUT) {
     for (HWND window : visible_windows_of(child.info.dwProcessId)) {
       if (title_of(window) == widen(veskaro::PRODUCT_NAME)) {
         return window;
@@ -198,8 +198,8 @@ TEST(WindowsProgram, ASecondCopySendsTheExactMessageEndsWithZeroAndShowsNothing)
   bool showed_a_window = false;
   const DWORD start = ::GetTickCount();
   HANDLE process = child.process.get();
-  while (::MsgWaitForMultipleObjects(1, &process, FALSE, kPoll, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-         ::GetTickCount() - start < kPatience) {
+  while (::MsgWaitForMultipleObjects(1, &process, FALSE, POLL, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+         ::GetTickCount() - start < PATIENCE) {
     pump_messages();
     showed_a_window = showed_a_window || !visible_windows_of(child.info.dwProcessId).empty();
   }
@@ -223,7 +223,7 @@ TEST(WindowsProgram, WithoutARuntimeItSaysSoInADialogThenEndsAbnormallyWithTheLi
   auto child = start_program(L"");
   HWND dialog = wait_for_product_dialog(child);
   ASSERT_NE(dialog, nullptr) << "no dialog titled " << veskaro::PRODUCT_NAME;
-  ::SendMessageW(dialog, kClickButton, IDOK, 0);
+  ::SendMessageW(dialog, CLICK_BUTTON, IDOK, 0);
   const DWORD status = wait_for_exit(child.process.get());
   EXPECT_NE(status, 0U);
   const std::string errors = read_all(child.error_read.get());
@@ -272,7 +272,7 @@ TEST(WindowsProgram, MalformedHandoffsLeaveTheRunningCopyRunning) {
         << "the running copy ended after: " << m.name;
   }
   EXPECT_EQ(::IsWindow(dialog), TRUE);
-  ::SendMessageW(dialog, kClickButton, IDOK, 0);
+  ::SendMessageW(dialog, CLICK_BUTTON, IDOK, 0);
   EXPECT_NE(wait_for_exit(child.process.get()), 0U);
 }
 
@@ -300,8 +300,8 @@ TEST(WindowsBackend, TheOpenerHandsTheAddressToTheRegisteredHandler) {
   ASSERT_TRUE(veskaro::shell::win32::open_with_default_handler(address).ok());
   std::string seen;
   const DWORD start = ::GetTickCount();
-  while (seen.find(address) == std::string::npos && ::GetTickCount() - start < kPatience) {
-    ::Sleep(kPoll);
+  while (seen.find(address) == std::string::npos && ::GetTickCount() - start < PATIENCE) {
+    ::Sleep(POLL);
     std::ifstream in(std::string("Z:") + log);
     std::ostringstream text;
     text << in.rdbuf();

@@ -31,8 +31,8 @@ namespace {
 namespace shell = veskaro::shell;
 namespace win32 = veskaro::shell::win32;
 
-constexpr HRESULT kReadFailure = static_cast<HRESULT>(0x8007000EL);
-constexpr const char* kReplyKind = "veskaro-native-reply";
+constexpr HRESULT READ_FAILURE = static_cast<HRESULT>(0x8007000EL);
+constexpr const char* NATIVE_REPLY_KIND = "veskaro-native-reply";
 
 // Sees every CoTaskMemFree while registered: each string a stand-in handed out must come back
 // exactly once.
@@ -445,7 +445,7 @@ TEST_F(WebviewEventsTest, NewWindowRequestsAreAlwaysHandledAndTheAddressReachesT
 
 TEST_F(WebviewEventsTest, NewWindowRequestsWithoutAnAddressOrHandlerStillOpenNothing) {
   FakeNewWindowArgs unreadable;
-  unreadable.uri_result = kReadFailure;
+  unreadable.uri_result = READ_FAILURE;
   int calls = 0;
   const shell::NewWindowHandler counting = [&calls](const url::Url&) {
     ++calls;
@@ -510,17 +510,17 @@ TEST_F(WebviewEventsTest, RepliesCarryTheIdAndTheAnswerOrTheError) {
        L"{\"id\":7,\"command\":\"ping\",\"args\":\"[1]\"}",
        std::string(R"({"a":[1,2]})"),
        true,
-       {{"kind", kReplyKind}, {"id", 7}, {"ok", true}, {"value", {{"a", {1, 2}}}}}},
+       {{"kind", NATIVE_REPLY_KIND}, {"id", 7}, {"ok", true}, {"value", {{"a", {1, 2}}}}}},
       {"not JSON",
        L"{\"id\":8,\"command\":\"ping\"}",
        std::string("{oops"),
        true,
-       {{"kind", kReplyKind}, {"id", 8}, {"ok", true}, {"value", nullptr}}},
+       {{"kind", NATIVE_REPLY_KIND}, {"id", 8}, {"ok", true}, {"value", nullptr}}},
       {"error",
        L"{\"id\":9,\"command\":\"ping\"}",
        refused,
        true,
-       {{"kind", kReplyKind}, {"id", 9}, {"ok", false}, {"error", "not here"}}},
+       {{"kind", NATIVE_REPLY_KIND}, {"id", 9}, {"ok", false}, {"error", "not here"}}},
   };
   for (const auto& c : cases) {
     FakeMessageArgs args;
@@ -558,8 +558,8 @@ TEST_F(WebviewEventsTest, MessagesThatAreNotCallsGetNoReplyAndLeakNothing) {
       {"no id", L"{\"command\":\"ping\"}", S_OK, S_OK},
       {"id not a number", L"{\"id\":\"1\",\"command\":\"ping\"}", S_OK, S_OK},
       {"fractional id", L"{\"id\":1.5,\"command\":\"ping\"}", S_OK, S_OK},
-      {"no source", L"{\"id\":1,\"command\":\"ping\"}", kReadFailure, S_OK},
-      {"no payload", L"{\"id\":1,\"command\":\"ping\"}", S_OK, kReadFailure},
+      {"no source", L"{\"id\":1,\"command\":\"ping\"}", READ_FAILURE, S_OK},
+      {"no payload", L"{\"id\":1,\"command\":\"ping\"}", S_OK, READ_FAILURE},
   };
   for (const auto& c : cases) {
     FakeMessageArgs args;

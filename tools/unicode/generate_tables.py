@@ -196,8 +196,8 @@ def hexfmt(v):
 
 
 def emit_runs(out, name, runs, value_type):
-    out.append(c_array("char32_t", f"k{name}Starts", [r[0] for r in runs], fmt=hexfmt))
-    out.append(c_array(value_type, f"k{name}Values", [r[1] for r in runs], per_line=16))
+    out.append(c_array("char32_t", f"{name.upper()}_STARTS", [r[0] for r in runs], fmt=hexfmt))
+    out.append(c_array(value_type, f"{name.upper()}_VALUES", [r[1] for r in runs], per_line=16))
 
 
 def main():
@@ -300,13 +300,13 @@ def main():
         "// IDNA mapping, marks, viramas, joining types and bidi classes: Unicode 17.0 (npm tr46 6.0.0).",
         "// Decompositions, combining classes and composition exclusions: Unicode 15.0 (Debian",
         "// unicode-data), plus viramas assigned after 15.0 with combining class 9.",
-        "// Every k*Starts array lists the first code point of each run; k*Values holds the run's value.",
+        "// Every *_STARTS array lists the first code point of each run; *_VALUES holds the run's value.",
         "",
         "// IDNA status: bits 0-2 status (0 valid, 1 mapped, 2 disallowed, 3 ignored, 4 deviation),",
-        "// bits 3-7 mapping length, bits 8-31 offset into kIdnaMappingPool.",
+        "// bits 3-7 mapping length, bits 8-31 offset into IDNA_MAPPING_POOL.",
     ]
     emit_runs(out, "Idna", idna_runs, "std::uint32_t")
-    out.append(c_array("char32_t", "kIdnaMappingPool", pool, fmt=hexfmt))
+    out.append(c_array("char32_t", "IDNA_MAPPING_POOL", pool, fmt=hexfmt))
     out.append("// General_Category=Mark.")
     emit_runs(out, "Mark", runs_from_set(marks), "std::uint8_t")
     out.append("// Canonical_Combining_Class=Virama.")
@@ -318,13 +318,13 @@ def main():
     out.append("// Canonical_Combining_Class.")
     emit_runs(out, "Ccc", runs_from_function(lambda cp: ccc.get(cp, 0)), "std::uint8_t")
     out.append("// Full canonical decompositions (Hangul syllables are algorithmic):")
-    out.append("// value = offset into kDecompositionPool << 4 | length.")
-    out.append(c_array("char32_t", "kDecompositionKeys", decomp_keys, fmt=hexfmt))
-    out.append(c_array("std::uint32_t", "kDecompositionValues", decomp_values, fmt=hexfmt))
-    out.append(c_array("char32_t", "kDecompositionPool", decomp_pool, fmt=hexfmt))
+    out.append("// value = offset into DECOMPOSITION_POOL << 4 | length.")
+    out.append(c_array("char32_t", "DECOMPOSITION_KEYS", decomp_keys, fmt=hexfmt))
+    out.append(c_array("std::uint32_t", "DECOMPOSITION_VALUES", decomp_values, fmt=hexfmt))
+    out.append(c_array("char32_t", "DECOMPOSITION_POOL", decomp_pool, fmt=hexfmt))
     out.append("// Primary composites, sorted by (first, second).")
     out.append("struct Composition {\n  char32_t first, second, composite;\n};")
-    out.append(c_array("Composition", "kCompositions",
+    out.append(c_array("Composition", "COMPOSITIONS",
                        [f"{{0x{a:X}, 0x{b:X}, 0x{c:X}}}" for a, b, c in compositions], per_line=4))
     text = "\n".join(out) + "\n"
     with open(OUT, "w", encoding="utf-8") as fh:

@@ -9,16 +9,16 @@ namespace url {
 
 namespace {
 
-constexpr std::string_view kAcePrefix = "xn--";
+constexpr std::string_view ACE_PREFIX = "xn--";
 
 // A label that fails to decode, or decodes to something that would not encode back to the same
 // label, is shown as it came: a reader must never see a name that leads somewhere else.
 std::string label_to_unicode(std::string_view label) {
-  if (!label.starts_with(kAcePrefix)) {
+  if (!label.starts_with(ACE_PREFIX)) {
     return std::string(label);
   }
   std::u32string decoded;
-  if (!detail::punycode_decode(label.substr(kAcePrefix.size()), decoded) || decoded.empty()) {
+  if (!detail::punycode_decode(label.substr(ACE_PREFIX.size()), decoded) || decoded.empty()) {
     return std::string(label);
   }
   std::string text;

@@ -27,23 +27,23 @@ constexpr std::array<bool, 256> make_forbidden(bool domain) {
   }
   return t;
 }
-constexpr std::array<bool, 256> kForbiddenHost = make_forbidden(false);
-constexpr std::array<bool, 256> kForbiddenDomain = make_forbidden(true);
+constexpr std::array<bool, 256> FORBIDDEN_HOST = make_forbidden(false);
+constexpr std::array<bool, 256> FORBIDDEN_DOMAIN = make_forbidden(true);
 
 // Per byte of a domain: forbidden, or needing the percent-decoding and Unicode path.
-enum : std::uint8_t { kForbidden = 1, kSlowPath = 2 };
+enum : std::uint8_t { FORBIDDEN = 1, SLOW_PATH = 2 };
 constexpr std::array<std::uint8_t, 256> make_domain_bytes() {
   std::array<std::uint8_t, 256> t{};
   for (int c = 0; c < 256; ++c) {
     if (c >= 0x80 || c == '%') {
-      t[c] = kSlowPath;
-    } else if (kForbiddenDomain[c]) {
-      t[c] = kForbidden;
+      t[c] = SLOW_PATH;
+    } else if (FORBIDDEN_DOMAIN[c]) {
+      t[c] = FORBIDDEN;
     }
   }
   return t;
 }
-constexpr std::array<std::uint8_t, 256> kDomainByte = make_domain_bytes();
+constexpr std::array<std::uint8_t, 256> DOMAIN_BYTE = make_domain_bytes();
 
 // The IPv4 number parser; values saturate above 2^32, which fails later either way.
 bool parse_ipv4_number(std::string_view s, std::uint64_t& value) {
@@ -294,7 +294,7 @@ bool finish_domain(std::string& out, std::size_t start) {
 }  // namespace
 
 bool is_forbidden_host_code_point(unsigned char c) noexcept {
-  return kForbiddenHost[c];
+  return FORBIDDEN_HOST[c];
 }
 
 bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
@@ -305,10 +305,10 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
   }
   if (is_opaque) {
     for (unsigned char c : input) {
-      if (kForbiddenHost[c])
+      if (FORBIDDEN_HOST[c])
         return false;
     }
-    append_encoded(out, input, sets::kC0Control);
+    append_encoded(out, input, sets::C0_CONTROL);
     return true;
   }
 
@@ -319,11 +319,11 @@ bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
   std::uint8_t seen = 0;
   for (char& c : std::span(out).subspan(start)) {
     const auto b = static_cast<unsigned char>(c);
-    seen |= kDomainByte[b];
+    seen |= DOMAIN_BYTE[b];
     c = static_cast<char>(ascii_lower(b));
   }
-  if (!(seen & kSlowPath)) {
-    if (seen & kForbidden)
+  if (!(seen & SLOW_PATH)) {
+    if (seen & FORBIDDEN)
       return false;
     return finish_domain(out, start);
   }

@@ -11,12 +11,12 @@
 namespace url::detail {
 namespace {
 
-constexpr char32_t kZwnj = 0x200C, kZwj = 0x200D;
+constexpr char32_t ZWNJ = 0x200C, ZWJ = 0x200D;
 
 // Resource bounds, far above anything DNS can carry (63-octet labels, 253-octet names): Punycode
 // is quadratic in the label length, so hostile megabyte-long labels fail instead of stalling.
-constexpr std::size_t kMaxDomainCodePoints = 1 << 16;
-constexpr std::size_t kMaxPunycodeLabel = 1000;
+constexpr std::size_t MAX_DOMAIN_CODE_POINTS = 1 << 16;
+constexpr std::size_t MAX_PUNYCODE_LABEL = 1000;
 
 bool starts_with_xn(std::u32string_view label) {
   return label.size() >= 4 && label[0] == 'x' && label[1] == 'n' && label[2] == '-' &&
@@ -35,22 +35,22 @@ bool all_ascii(std::u32string_view s) {
 bool joiners_ok(std::u32string_view label) {
   for (std::size_t i = 0; i < label.size(); ++i) {
     const char32_t c = label[i];
-    if (c != kZwnj && c != kZwj)
+    if (c != ZWNJ && c != ZWJ)
       continue;
     if (i > 0 && is_virama(label[i - 1]))
       continue;
-    if (c == kZwj)
+    if (c == ZWJ)
       return false;
     // (L|D) T* ZWNJ T* (R|D)
     std::size_t j = i;
-    while (j > 0 && (joining_type(label[j - 1]) & kTransparent))
+    while (j > 0 && (joining_type(label[j - 1]) & TRANSPARENT))
       --j;
-    if (j == 0 || !(joining_type(label[j - 1]) & kJoinsLeft))
+    if (j == 0 || !(joining_type(label[j - 1]) & JOINS_LEFT))
       return false;
     std::size_t k = i + 1;
-    while (k < label.size() && (joining_type(label[k]) & kTransparent))
+    while (k < label.size() && (joining_type(label[k]) & TRANSPARENT))
       ++k;
-    if (k == label.size() || !(joining_type(label[k]) & kJoinsRight))
+    if (k == label.size() || !(joining_type(label[k]) & JOINS_RIGHT))
       return false;
   }
   return true;
@@ -63,45 +63,45 @@ bool bidi_ok(std::u32string_view label) {
   const Bidi first = bidi_class(label[0]);
   // The last character that is not NSM decides conditions 3 and 6.
   std::size_t end = label.size();
-  while (end > 0 && bidi_class(label[end - 1]) == Bidi::kNSM)
+  while (end > 0 && bidi_class(label[end - 1]) == Bidi::nsm)
     --end;
-  const Bidi last = end > 0 ? bidi_class(label[end - 1]) : Bidi::kOther;
-  if (first == Bidi::kRAL) {
+  const Bidi last = end > 0 ? bidi_class(label[end - 1]) : Bidi::other;
+  if (first == Bidi::ral) {
     bool has_en = false, has_an = false;
     for (char32_t c : label) {
       switch (bidi_class(c)) {
-        case Bidi::kEN:
+        case Bidi::en:
           has_en = true;
           break;
-        case Bidi::kAN:
+        case Bidi::an:
           has_an = true;
           break;
-        case Bidi::kRAL:
-        case Bidi::kNeutral:
-        case Bidi::kNSM:
+        case Bidi::ral:
+        case Bidi::neutral:
+        case Bidi::nsm:
           break;
-        case Bidi::kL:
-        case Bidi::kOther:
+        case Bidi::l:
+        case Bidi::other:
           return false;
       }
     }
     if (has_en && has_an)
       return false;
-    return last == Bidi::kRAL || last == Bidi::kEN || last == Bidi::kAN;
+    return last == Bidi::ral || last == Bidi::en || last == Bidi::an;
   }
-  if (first == Bidi::kL) {
+  if (first == Bidi::l) {
     for (char32_t c : label) {
       switch (bidi_class(c)) {
-        case Bidi::kL:
-        case Bidi::kEN:
-        case Bidi::kNeutral:
-        case Bidi::kNSM:
+        case Bidi::l:
+        case Bidi::en:
+        case Bidi::neutral:
+        case Bidi::nsm:
           break;
         default:
           return false;
       }
     }
-    return last == Bidi::kL || last == Bidi::kEN;
+    return last == Bidi::l || last == Bidi::en;
   }
   return false;
 }
@@ -124,7 +124,7 @@ bool label_valid(std::u32string_view label, bool decoded, const ToAsciiOptions& 
     if (c == '.')
       return false;
     const IdnaStatus status = idna_lookup(c).status;
-    if (status != IdnaStatus::kValid && status != IdnaStatus::kDeviation)
+    if (status != IdnaStatus::valid && status != IdnaStatus::deviation)
       return false;
     if (options.use_std3_ascii_rules && c < 0x80 &&
         !(is_ascii_digit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'z') || c == '-')) {
@@ -138,7 +138,7 @@ bool label_valid(std::u32string_view label, bool decoded, const ToAsciiOptions& 
 
 std::optional<std::string> uts46_to_ascii(std::u32string_view domain,
                                           const ToAsciiOptions& options) {
-  if (domain.size() > kMaxDomainCodePoints)
+  if (domain.size() > MAX_DOMAIN_CODE_POINTS)
     return std::nullopt;
   // Map (nontransitional: deviations stay; disallowed code points stay and fail validation).
   std::u32string mapped;
@@ -146,10 +146,10 @@ std::optional<std::string> uts46_to_ascii(std::u32string_view domain,
   for (char32_t c : domain) {
     const IdnaEntry entry = idna_lookup(c);
     switch (entry.status) {
-      case IdnaStatus::kMapped:
+      case IdnaStatus::mapped:
         mapped.append(entry.mapping);
         break;
-      case IdnaStatus::kIgnored:
+      case IdnaStatus::ignored:
         break;
       default:
         mapped.push_back(c);
@@ -168,7 +168,7 @@ std::optional<std::string> uts46_to_ascii(std::u32string_view domain,
                               (dot == std::u32string::npos ? mapped.size() : dot) - start);
     std::u32string& current = labels.emplace_back();
     if (starts_with_xn(label)) {
-      if (!all_ascii(label) || label.size() - 4 > kMaxPunycodeLabel)
+      if (!all_ascii(label) || label.size() - 4 > MAX_PUNYCODE_LABEL)
         return std::nullopt;
       std::string ascii(label.size() - 4, '\0');
       for (std::size_t i = 4; i < label.size(); ++i)
@@ -186,7 +186,7 @@ std::optional<std::string> uts46_to_ascii(std::u32string_view domain,
     }
     for (char32_t c : current) {
       const Bidi b = bidi_class(c);
-      if (b == Bidi::kRAL || b == Bidi::kAN)
+      if (b == Bidi::ral || b == Bidi::an)
         bidi_domain = true;
     }
     if (dot == std::u32string::npos)
@@ -210,7 +210,7 @@ std::optional<std::string> uts46_to_ascii(std::u32string_view domain,
       for (char32_t c : labels[i])
         out.push_back(static_cast<char>(c));
     } else {
-      if (labels[i].size() > kMaxPunycodeLabel)
+      if (labels[i].size() > MAX_PUNYCODE_LABEL)
         return std::nullopt;
       out += "xn--";
       if (!punycode_encode(labels[i], out))

@@ -11,7 +11,7 @@
 
 namespace url::detail {
 
-enum SchemeType : std::uint8_t { kOther, kHttp, kHttps, kWs, kWss, kFtp, kFile };
+enum SchemeType : std::uint8_t { OTHER, HTTP, HTTPS, WS, WSS, FTP, FILE };
 
 // Classifies a lower-cased scheme held in the low bytes of a little-endian word.
 constexpr std::uint64_t scheme_word(std::string_view s) {
@@ -24,27 +24,27 @@ constexpr std::uint64_t scheme_word(std::string_view s) {
 inline SchemeType classify_scheme(std::uint64_t word, std::size_t length) noexcept {
   switch (length) {
     case 2:
-      return word == scheme_word("ws") ? kWs : kOther;
+      return word == scheme_word("ws") ? WS : OTHER;
     case 3:
-      return word == scheme_word("wss") ? kWss : word == scheme_word("ftp") ? kFtp : kOther;
+      return word == scheme_word("wss") ? WSS : word == scheme_word("ftp") ? FTP : OTHER;
     case 4:
-      return word == scheme_word("http") ? kHttp : word == scheme_word("file") ? kFile : kOther;
+      return word == scheme_word("http") ? HTTP : word == scheme_word("file") ? FILE : OTHER;
     case 5:
-      return word == scheme_word("https") ? kHttps : kOther;
+      return word == scheme_word("https") ? HTTPS : OTHER;
     default:
-      return kOther;
+      return OTHER;
   }
 }
 
 inline int default_port(std::uint8_t type) noexcept {
   switch (type) {
-    case kHttp:
-    case kWs:
+    case HTTP:
+    case WS:
       return 80;
-    case kHttps:
-    case kWss:
+    case HTTPS:
+    case WSS:
       return 443;
-    case kFtp:
+    case FTP:
       return 21;
     default:
       return -1;
@@ -98,7 +98,7 @@ inline void append_number(std::string& out, unsigned n) {
 // Classifies a scheme that is already lower case.
 inline SchemeType classify_scheme(std::string_view scheme) noexcept {
   if (scheme.size() < 2 || scheme.size() > 5)
-    return kOther;
+    return OTHER;
   return classify_scheme(scheme_word(scheme), scheme.size());
 }
 

@@ -16,10 +16,10 @@ using detail::SchemeType;
 
 // Per-byte classes: a clear bit means the byte goes through that component unchanged.
 enum : std::uint8_t {
-  kNotHost = 1,       // anything but a lower-case letter, digit, '-', '.' or '_'
-  kPathStop = 2,      // ends the path, may start a dot segment, or would be encoded or rewritten
-  kQueryStop = 4,     // '#', or a byte the query of a special URL encodes
-  kFragmentStop = 8,  // a byte the fragment encodes
+  NOT_HOST = 1,       // anything but a lower-case letter, digit, '-', '.' or '_'
+  PATH_STOP = 2,      // ends the path, may start a dot segment, or would be encoded or rewritten
+  QUERY_STOP = 4,     // '#', or a byte the query of a special URL encodes
+  FRAGMENT_STOP = 8,  // a byte the fragment encodes
 };
 
 constexpr std::array<std::uint8_t, 256> make_byte_classes() {
@@ -29,40 +29,40 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
     const bool host_ok =
         (c >= 'a' && c <= 'z') || detail::is_ascii_digit(c) || c == '-' || c == '.' || c == '_';
     if (!host_ok)
-      t[b] |= kNotHost;
-    if (detail::sets::kPath[b] || c == '\\' || c == '.' || c == '%')
-      t[b] |= kPathStop;
-    if (detail::sets::kSpecialQuery[b])
-      t[b] |= kQueryStop;
-    if (detail::sets::kFragment[b])
-      t[b] |= kFragmentStop;
+      t[b] |= NOT_HOST;
+    if (detail::sets::PATH[b] || c == '\\' || c == '.' || c == '%')
+      t[b] |= PATH_STOP;
+    if (detail::sets::SPECIAL_QUERY[b])
+      t[b] |= QUERY_STOP;
+    if (detail::sets::FRAGMENT[b])
+      t[b] |= FRAGMENT_STOP;
   }
   return t;
 }
-constexpr std::array<std::uint8_t, 256> kByteClass = make_byte_classes();
+constexpr std::array<std::uint8_t, 256> BYTE_CLASS = make_byte_classes();
 
-constexpr std::size_t kNotFound = std::string_view::npos;
+constexpr std::size_t NOT_FOUND = std::string_view::npos;
 
 [[nodiscard]] inline std::uint8_t byte_class(char c) noexcept {
-  return kByteClass[static_cast<unsigned char>(c)];
+  return BYTE_CLASS[static_cast<unsigned char>(c)];
 }
 
 // The scheme and its "://", lower case: its length, or 0 when it is none of the four.
 std::size_t match_scheme(std::string_view in, SchemeType& type) noexcept {
   if (in.starts_with("https://")) {
-    type = detail::kHttps;
+    type = detail::HTTPS;
     return 5;
   }
   if (in.starts_with("http://")) {
-    type = detail::kHttp;
+    type = detail::HTTP;
     return 4;
   }
   if (in.starts_with("wss://")) {
-    type = detail::kWss;
+    type = detail::WSS;
     return 3;
   }
   if (in.starts_with("ws://")) {
-    type = detail::kWs;
+    type = detail::WS;
     return 2;
   }
   return 0;
@@ -74,7 +74,7 @@ bool is_plain_domain(std::string_view host) noexcept {
   if (host.empty() || host.back() == '.')
     return false;
   const std::size_t dot = host.rfind('.');
-  const std::size_t last_label = dot == kNotFound ? 0 : dot + 1;
+  const std::size_t last_label = dot == NOT_FOUND ? 0 : dot + 1;
   return !detail::is_ascii_digit(static_cast<unsigned char>(host[last_label]));
 }
 
@@ -83,7 +83,7 @@ bool is_plain_domain(std::string_view host) noexcept {
 bool skip_plain_path(std::string_view in, std::size_t& p) noexcept {
   const std::size_t n = in.size();
   for (;;) {
-    while (p < n && !(byte_class(in[p]) & kPathStop))
+    while (p < n && !(byte_class(in[p]) & PATH_STOP))
       ++p;
     if (p == n)
       return true;
@@ -107,14 +107,14 @@ bool skip_plain_path(std::string_view in, std::size_t& p) noexcept {
 }  // namespace
 
 bool PlainUrlParser::parse_candidate(std::string_view in, Url& url) {
-  SchemeType type = detail::kOther;
+  SchemeType type = detail::OTHER;
   const std::size_t scheme_end = match_scheme(in, type);
   if (scheme_end == 0)
     return false;
   const std::size_t n = in.size();
   const std::size_t host_begin = scheme_end + 3;
   std::size_t p = host_begin;
-  while (p < n && !(byte_class(in[p]) & kNotHost))
+  while (p < n && !(byte_class(in[p]) & NOT_HOST))
     ++p;
   const std::size_t host_end = p;
   if (p < n && in[p] != '/' && in[p] != '?' && in[p] != '#')
@@ -125,18 +125,18 @@ bool PlainUrlParser::parse_candidate(std::string_view in, Url& url) {
   const bool has_path = p < n && in[p] == '/';
   if (has_path && !skip_plain_path(in, ++p))
     return false;
-  std::size_t query = kNotFound;
+  std::size_t query = NOT_FOUND;
   if (p < n && in[p] == '?') {
     query = p++;
-    while (p < n && !(byte_class(in[p]) & kQueryStop))
+    while (p < n && !(byte_class(in[p]) & QUERY_STOP))
       ++p;
     if (p < n && in[p] != '#')
       return false;
   }
-  std::size_t fragment = kNotFound;
+  std::size_t fragment = NOT_FOUND;
   if (p < n) {
     fragment = p++;
-    while (p < n && !(byte_class(in[p]) & kFragmentStop))
+    while (p < n && !(byte_class(in[p]) & FRAGMENT_STOP))
       ++p;
     if (p < n)
       return false;
@@ -156,9 +156,9 @@ bool PlainUrlParser::parse_candidate(std::string_view in, Url& url) {
   url.scheme_end_ = static_cast<std::uint32_t>(scheme_end);
   url.username_end_ = url.password_end_ = url.host_begin_ = static_cast<std::uint32_t>(host_begin);
   url.host_end_ = url.port_end_ = url.path_begin_ = static_cast<std::uint32_t>(host_end);
-  url.query_begin_ = query == kNotFound ? Url::kNone : static_cast<std::uint32_t>(query + shift);
+  url.query_begin_ = query == NOT_FOUND ? Url::NONE : static_cast<std::uint32_t>(query + shift);
   url.fragment_begin_ =
-      fragment == kNotFound ? Url::kNone : static_cast<std::uint32_t>(fragment + shift);
+      fragment == NOT_FOUND ? Url::NONE : static_cast<std::uint32_t>(fragment + shift);
   url.scheme_type_ = type;
   url.has_host_ = true;
   return true;

@@ -57,18 +57,18 @@ class UrlEditor {
       port = u.port_;
     opaque = u.has_opaque_path_;
     path = u.pathname();
-    if (u.query_begin_ != Url::kNone) {
-      const std::size_t end = u.fragment_begin_ != Url::kNone ? u.fragment_begin_ : href.size();
+    if (u.query_begin_ != Url::NONE) {
+      const std::size_t end = u.fragment_begin_ != Url::NONE ? u.fragment_begin_ : href.size();
       query.emplace(href.substr(u.query_begin_ + 1, end - u.query_begin_ - 1));
     }
-    if (u.fragment_begin_ != Url::kNone)
+    if (u.fragment_begin_ != Url::NONE)
       fragment.emplace(href.substr(u.fragment_begin_ + 1));
   }
 
-  [[nodiscard]] bool special() const { return type != kOther; }
+  [[nodiscard]] bool special() const { return type != OTHER; }
   [[nodiscard]] bool includes_credentials() const { return !username.empty() || !password.empty(); }
   [[nodiscard]] bool cannot_have_credentials_or_port() const {
-    return !has_host || host.empty() || type == kFile;
+    return !has_host || host.empty() || type == FILE;
   }
 
   // The URL serializer, recording the component offsets on the way.
@@ -146,7 +146,7 @@ class UrlEditor {
       const bool slash = c == '/' || (c == '\\' && special());
       if (c != -1 && !slash) {
         const auto b = static_cast<unsigned char>(c);
-        if (sets::kPath[b]) {
+        if (sets::PATH[b]) {
           append_percent_encoded_byte(buffer, b);
         } else {
           buffer.push_back(static_cast<char>(b));
@@ -154,7 +154,7 @@ class UrlEditor {
         continue;
       }
       if (is_double_dot(buffer)) {
-        const bool keep = type == kFile && segments.size() == 1 && segments[0].size() == 2 &&
+        const bool keep = type == FILE && segments.size() == 1 && segments[0].size() == 2 &&
                           is_windows_drive_letter(segments[0]) && segments[0][1] == ':';
         if (!keep && !segments.empty())
           segments.pop_back();
@@ -164,7 +164,7 @@ class UrlEditor {
         if (!slash)
           segments.emplace_back();
       } else {
-        if (type == kFile && segments.empty() && is_windows_drive_letter(buffer))
+        if (type == FILE && segments.empty() && is_windows_drive_letter(buffer))
           buffer[1] = ':';
         segments.push_back(buffer);
       }
@@ -213,11 +213,11 @@ void Url::set_protocol(std::string_view value) {
     c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
   UrlEditor e(*this);
   const SchemeType type = classify_scheme(scheme_text);
-  if (e.special() != (type != kOther))
+  if (e.special() != (type != OTHER))
     return;
-  if ((e.includes_credentials() || e.port) && type == kFile)
+  if ((e.includes_credentials() || e.port) && type == FILE)
     return;
-  if (e.type == kFile && e.has_host && e.host.empty())
+  if (e.type == FILE && e.has_host && e.host.empty())
     return;
   e.scheme = scheme_text;
   e.type = type;
@@ -231,7 +231,7 @@ void Url::set_username(std::string_view value) {
   if (e.cannot_have_credentials_or_port())
     return;
   e.username.clear();
-  append_encoded(e.username, clean_value(value, true), sets::kUserinfo);
+  append_encoded(e.username, clean_value(value, true), sets::USERINFO);
   *this = e.assemble();
 }
 
@@ -240,7 +240,7 @@ void Url::set_password(std::string_view value) {
   if (e.cannot_have_credentials_or_port())
     return;
   e.password.clear();
-  append_encoded(e.password, clean_value(value, true), sets::kUserinfo);
+  append_encoded(e.password, clean_value(value, true), sets::USERINFO);
   *this = e.assemble();
 }
 
@@ -252,7 +252,7 @@ void set_host_state(Url& url, std::string_view value, bool hostname_only) {
     return;
   const std::string input = clean_value(value);
   UrlEditor e(url);
-  if (e.type == kFile) {
+  if (e.type == FILE) {
     // The file host state: the host runs to the first of / \ ? #.
     const std::size_t end = input.find_first_of("/\\?#");
     const std::string_view buffer = std::string_view(input).substr(0, end);
@@ -350,7 +350,7 @@ void Url::set_search(std::string_view value) {
     if (value.front() == '?')
       value.remove_prefix(1);
     e.query.emplace();
-    append_encoded(*e.query, clean_value(value), e.special() ? sets::kSpecialQuery : sets::kQuery);
+    append_encoded(*e.query, clean_value(value), e.special() ? sets::SPECIAL_QUERY : sets::QUERY);
   }
   *this = e.assemble();
 }
@@ -363,7 +363,7 @@ void Url::set_hash(std::string_view value) {
     if (value.front() == '#')
       value.remove_prefix(1);
     e.fragment.emplace();
-    append_encoded(*e.fragment, clean_value(value), sets::kFragment);
+    append_encoded(*e.fragment, clean_value(value), sets::FRAGMENT);
   }
   *this = e.assemble();
 }

@@ -50,18 +50,18 @@ constexpr EncodeSet make(std::string_view extra) {
     set[static_cast<unsigned char>(c)] = true;
   return set;
 }
-inline constexpr EncodeSet kC0Control = make("");
-inline constexpr EncodeSet kFragment = make(" \"<>`");
-inline constexpr EncodeSet kQuery = make(" \"#<>");
-inline constexpr EncodeSet kSpecialQuery = make(" \"#<>'");
-inline constexpr EncodeSet kPath = make(" \"#<>?^`{}");
-inline constexpr EncodeSet kUserinfo = make(" \"#<>?^`{}/:;=@[\\]|");
-inline constexpr EncodeSet kComponent = make(" \"#<>?^`{}/:;=@[\\]|$%&+,");
+inline constexpr EncodeSet C0_CONTROL = make("");
+inline constexpr EncodeSet FRAGMENT = make(" \"<>`");
+inline constexpr EncodeSet QUERY = make(" \"#<>");
+inline constexpr EncodeSet SPECIAL_QUERY = make(" \"#<>'");
+inline constexpr EncodeSet PATH = make(" \"#<>?^`{}");
+inline constexpr EncodeSet USERINFO = make(" \"#<>?^`{}/:;=@[\\]|");
+inline constexpr EncodeSet COMPONENT = make(" \"#<>?^`{}/:;=@[\\]|$%&+,");
 }  // namespace sets
 
 inline void append_percent_encoded_byte(std::string& out, unsigned char b) {
-  constexpr char kHex[] = "0123456789ABCDEF";
-  const char buf[3] = {'%', kHex[b >> 4], kHex[b & 15]};
+  constexpr char HEX[] = "0123456789ABCDEF";
+  const char buf[3] = {'%', HEX[b >> 4], HEX[b & 15]};
   out.append(buf, 3);
 }
 

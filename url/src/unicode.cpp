@@ -22,44 +22,44 @@ V run_value(const char32_t (&starts)[N], const V (&values)[N], char32_t cp) noex
   return values[run_index(starts, cp)];
 }
 
-constexpr char32_t kSBase = 0xAC00, kLBase = 0x1100, kVBase = 0x1161, kTBase = 0x11A7;
-constexpr char32_t kLCount = 19, kVCount = 21, kTCount = 28;
-constexpr char32_t kNCount = kVCount * kTCount, kSCount = kLCount * kNCount;
+constexpr char32_t S_BASE = 0xAC00, L_BASE = 0x1100, V_BASE = 0x1161, T_BASE = 0x11A7;
+constexpr char32_t L_COUNT = 19, V_COUNT = 21, T_COUNT = 28;
+constexpr char32_t N_COUNT = V_COUNT * T_COUNT, S_COUNT = L_COUNT * N_COUNT;
 
 void decompose(char32_t cp, std::u32string& out) {
-  if (cp >= kSBase && cp < kSBase + kSCount) {
-    const char32_t s = cp - kSBase;
-    out.push_back(kLBase + s / kNCount);
-    out.push_back(kVBase + (s % kNCount) / kTCount);
-    if (s % kTCount != 0)
-      out.push_back(kTBase + s % kTCount);
+  if (cp >= S_BASE && cp < S_BASE + S_COUNT) {
+    const char32_t s = cp - S_BASE;
+    out.push_back(L_BASE + s / N_COUNT);
+    out.push_back(V_BASE + (s % N_COUNT) / T_COUNT);
+    if (s % T_COUNT != 0)
+      out.push_back(T_BASE + s % T_COUNT);
     return;
   }
   const auto* it =
-      std::lower_bound(std::begin(kDecompositionKeys), std::end(kDecompositionKeys), cp);
-  if (it == std::end(kDecompositionKeys) || *it != cp) {
+      std::lower_bound(std::begin(DECOMPOSITION_KEYS), std::end(DECOMPOSITION_KEYS), cp);
+  if (it == std::end(DECOMPOSITION_KEYS) || *it != cp) {
     out.push_back(cp);
     return;
   }
-  const std::uint32_t v = kDecompositionValues[it - std::begin(kDecompositionKeys)];
-  out.append(kDecompositionPool + (v >> 4), v & 15);
+  const std::uint32_t v = DECOMPOSITION_VALUES[it - std::begin(DECOMPOSITION_KEYS)];
+  out.append(DECOMPOSITION_POOL + (v >> 4), v & 15);
 }
 
 // The primary composite of a and b, or 0.
 char32_t compose(char32_t a, char32_t b) noexcept {
-  if (a >= kLBase && a < kLBase + kLCount && b >= kVBase && b < kVBase + kVCount) {
-    return kSBase + ((a - kLBase) * kVCount + (b - kVBase)) * kTCount;
+  if (a >= L_BASE && a < L_BASE + L_COUNT && b >= V_BASE && b < V_BASE + V_COUNT) {
+    return S_BASE + ((a - L_BASE) * V_COUNT + (b - V_BASE)) * T_COUNT;
   }
-  if (a >= kSBase && a < kSBase + kSCount && (a - kSBase) % kTCount == 0 && b > kTBase &&
-      b < kTBase + kTCount) {
-    return a + (b - kTBase);
+  if (a >= S_BASE && a < S_BASE + S_COUNT && (a - S_BASE) % T_COUNT == 0 && b > T_BASE &&
+      b < T_BASE + T_COUNT) {
+    return a + (b - T_BASE);
   }
   const auto* it =
-      std::lower_bound(std::begin(kCompositions), std::end(kCompositions), Composition{a, b, 0},
+      std::lower_bound(std::begin(COMPOSITIONS), std::end(COMPOSITIONS), Composition{a, b, 0},
                        [](const Composition& x, const Composition& y) {
                          return x.first != y.first ? x.first < y.first : x.second < y.second;
                        });
-  if (it != std::end(kCompositions) && it->first == a && it->second == b)
+  if (it != std::end(COMPOSITIONS) && it->first == a && it->second == b)
     return it->composite;
   return 0;
 }
@@ -67,27 +67,27 @@ char32_t compose(char32_t a, char32_t b) noexcept {
 }  // namespace
 
 IdnaEntry idna_lookup(char32_t cp) noexcept {
-  const std::uint32_t v = run_value(kIdnaStarts, kIdnaValues, cp);
+  const std::uint32_t v = run_value(IDNA_STARTS, IDNA_VALUES, cp);
   const auto status = static_cast<IdnaStatus>(v & 7);
-  if (status != IdnaStatus::kMapped)
+  if (status != IdnaStatus::mapped)
     return {status, {}};
-  return {status, std::u32string_view(kIdnaMappingPool + (v >> 8), (v >> 3) & 31)};
+  return {status, std::u32string_view(IDNA_MAPPING_POOL + (v >> 8), (v >> 3) & 31)};
 }
 
 bool is_combining_mark(char32_t cp) noexcept {
-  return run_value(kMarkStarts, kMarkValues, cp);
+  return run_value(MARK_STARTS, MARK_VALUES, cp);
 }
 bool is_virama(char32_t cp) noexcept {
-  return run_value(kViramaStarts, kViramaValues, cp);
+  return run_value(VIRAMA_STARTS, VIRAMA_VALUES, cp);
 }
 std::uint8_t joining_type(char32_t cp) noexcept {
-  return run_value(kJoiningStarts, kJoiningValues, cp);
+  return run_value(JOINING_STARTS, JOINING_VALUES, cp);
 }
 Bidi bidi_class(char32_t cp) noexcept {
-  return static_cast<Bidi>(run_value(kBidiStarts, kBidiValues, cp));
+  return static_cast<Bidi>(run_value(BIDI_STARTS, BIDI_VALUES, cp));
 }
 std::uint8_t combining_class(char32_t cp) noexcept {
-  return run_value(kCccStarts, kCccValues, cp);
+  return run_value(CCC_STARTS, CCC_VALUES, cp);
 }
 
 void to_nfc(std::u32string& s) {

@@ -7,11 +7,11 @@
 
 namespace url::detail {
 
-enum class IdnaStatus : std::uint8_t { kValid, kMapped, kDisallowed, kIgnored, kDeviation };
+enum class IdnaStatus : std::uint8_t { valid, mapped, disallowed, ignored, deviation };
 
 struct IdnaEntry {
   IdnaStatus status;
-  std::u32string_view mapping;  // only for kMapped
+  std::u32string_view mapping;  // only for MAPPED
 };
 
 [[nodiscard]] IdnaEntry idna_lookup(char32_t cp) noexcept;
@@ -22,13 +22,13 @@ struct IdnaEntry {
 [[nodiscard]] bool is_virama(char32_t cp) noexcept;
 
 // Joining_Type as the ContextJ rule needs it.
-inline constexpr std::uint8_t kJoinsLeft = 1;    // L or D
-inline constexpr std::uint8_t kJoinsRight = 2;   // R or D
-inline constexpr std::uint8_t kTransparent = 4;  // T
+inline constexpr std::uint8_t JOINS_LEFT = 1;   // L or D
+inline constexpr std::uint8_t JOINS_RIGHT = 2;  // R or D
+inline constexpr std::uint8_t TRANSPARENT = 4;  // T
 [[nodiscard]] std::uint8_t joining_type(char32_t cp) noexcept;
 
 // Bidi_Class grouped the way the RFC 5893 rule uses it.
-enum class Bidi : std::uint8_t { kOther, kL, kRAL, kAN, kEN, kNSM, kNeutral };
+enum class Bidi : std::uint8_t { other, l, ral, an, en, nsm, neutral };
 [[nodiscard]] Bidi bidi_class(char32_t cp) noexcept;
 
 [[nodiscard]] std::uint8_t combining_class(char32_t cp) noexcept;

@@ -31,62 +31,62 @@ using enum detail::SchemeType;
 
 // Per-byte flags for the scanning loops, so each byte costs one table load.
 enum : std::uint8_t {
-  kStop = 1,       // '/', '?', '#': ends an authority or a path segment
-  kBackslash = 2,  // '\\': ends them too in special URLs
-  kEncode = 4,     // in the path percent-encode set
-  kAt = 8,         // '@'
+  STOP = 1,       // '/', '?', '#': ends an authority or a path segment
+  BACKSLASH = 2,  // '\\': ends them too in special URLs
+  ENCODE = 4,     // in the path percent-encode set
+  AT = 8,         // '@'
 };
 
 constexpr std::array<std::uint8_t, 256> make_byte_flags() {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
-    if (detail::sets::kPath[b])
-      t[b] |= kEncode;
+    if (detail::sets::PATH[b])
+      t[b] |= ENCODE;
   }
   // '?' and '#' end a segment before they could need encoding there.
-  t['/'] = kStop;
-  t['?'] = kStop;
-  t['#'] = kStop;
-  t['\\'] |= kBackslash;
-  t['@'] |= kAt;
+  t['/'] = STOP;
+  t['?'] = STOP;
+  t['#'] = STOP;
+  t['\\'] |= BACKSLASH;
+  t['@'] |= AT;
   return t;
 }
-constexpr std::array<std::uint8_t, 256> kByteFlags = make_byte_flags();
+constexpr std::array<std::uint8_t, 256> BYTE_FLAGS = make_byte_flags();
 
 // Per byte of a path, for the plain-path check.
 enum : std::uint8_t {
-  kPathEnd = 1,        // '?' or '#'
-  kPathSlow = 2,       // needs percent-encoding
-  kPathBackslash = 4,  // '\\', a separator in special URLs
-  kPathLook = 8,       // '.' or '%': may start a dot segment
+  PATH_END = 1,        // '?' or '#'
+  PATH_SLOW = 2,       // needs percent-encoding
+  PATH_BACKSLASH = 4,  // '\\', a separator in special URLs
+  PATH_LOOK = 8,       // '.' or '%': may start a dot segment
 };
 
 constexpr std::array<std::uint8_t, 256> make_path_bytes() {
   std::array<std::uint8_t, 256> t{};
   for (int b = 0; b < 256; ++b) {
-    if (detail::sets::kPath[b])
-      t[b] = kPathSlow;
+    if (detail::sets::PATH[b])
+      t[b] = PATH_SLOW;
   }
-  t['?'] = kPathEnd;
-  t['#'] = kPathEnd;
-  t['\\'] = kPathBackslash;
-  t['.'] = kPathLook;
-  t['%'] = kPathLook;
+  t['?'] = PATH_END;
+  t['#'] = PATH_END;
+  t['\\'] = PATH_BACKSLASH;
+  t['.'] = PATH_LOOK;
+  t['%'] = PATH_LOOK;
   return t;
 }
-constexpr std::array<std::uint8_t, 256> kPathBytes = make_path_bytes();
+constexpr std::array<std::uint8_t, 256> PATH_BYTES = make_path_bytes();
 
-constexpr std::size_t kMaxInputSize = std::size_t{1} << 28;  // 256 MiB
+constexpr std::size_t MAX_INPUT_SIZE = std::size_t{1} << 28;  // 256 MiB
 
 // True when s has a byte below 0x20 or above 0x7F, tested eight bytes at a time.
 bool has_control_or_non_ascii(std::string_view s) noexcept {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  constexpr std::uint64_t ONES = 0x0101010101010101u, HIGH = 0x8080808080808080u;
   std::size_t i = 0;
   std::uint64_t flags = 0;
   for (; i + 8 <= s.size(); i += 8) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
-    flags |= (w | ((w - 0x20 * kOnes) & ~w)) & kHigh;
+    flags |= (w | ((w - 0x20 * ONES) & ~w)) & HIGH;
   }
   for (; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -115,30 +115,30 @@ class UrlBuilder {
 
  private:
   enum class State {
-    kSchemeStart,
-    kNoScheme,
-    kSpecialRelativeOrAuthority,
-    kPathOrAuthority,
-    kRelative,
-    kRelativeSlash,
-    kSpecialAuthoritySlashes,
-    kSpecialAuthorityIgnoreSlashes,
-    kAuthority,  // with the host and port states
-    kFile,
-    kFileSlash,
-    kFileHost,
-    kPathStart,
-    kPath,
-    kOpaquePath,
-    kQuery,
-    kFragment,
-    kDone,
+    scheme_start,
+    no_scheme,
+    special_relative_or_authority,
+    path_or_authority,
+    relative,
+    relative_slash,
+    special_authority_slashes,
+    special_authority_ignore_slashes,
+    authority,  // with the host and port states
+    file,
+    file_slash,
+    file_host,
+    path_start,
+    path,
+    opaque_path,
+    query,
+    fragment,
+    done,
   };
 
   [[nodiscard]] int at(std::size_t i) const noexcept {
     return i < in_.size() ? static_cast<unsigned char>(in_[i]) : -1;
   }
-  [[nodiscard]] bool special() const noexcept { return url_.scheme_type_ != kOther; }
+  [[nodiscard]] bool special() const noexcept { return url_.scheme_type_ != OTHER; }
   // '/' always ends a path segment; '\' does too in special URLs.
   [[nodiscard]] bool is_slash(int c) const noexcept { return c == '/' || (c == '\\' && special()); }
 
@@ -173,9 +173,9 @@ class UrlBuilder {
     url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
   }
   [[nodiscard]] std::size_t base_path_end() const noexcept {
-    if (base_->query_begin_ != Url::kNone)
+    if (base_->query_begin_ != Url::NONE)
       return base_->query_begin_;
-    if (base_->fragment_begin_ != Url::kNone)
+    if (base_->fragment_begin_ != Url::NONE)
       return base_->fragment_begin_;
     return base_->href_.size();
   }
@@ -184,15 +184,15 @@ class UrlBuilder {
     out_.append(base_->href_, base_->path_begin_, base_path_end() - base_->path_begin_);
   }
   void copy_base_query() {
-    if (base_->query_begin_ == Url::kNone)
+    if (base_->query_begin_ == Url::NONE)
       return;
     url_.query_begin_ = static_cast<std::uint32_t>(out_.size());
     const std::size_t end =
-        base_->fragment_begin_ != Url::kNone ? base_->fragment_begin_ : base_->href_.size();
+        base_->fragment_begin_ != Url::NONE ? base_->fragment_begin_ : base_->href_.size();
     out_.append(base_->href_, base_->query_begin_, end - base_->query_begin_);
   }
   [[nodiscard]] bool base_is_file() const noexcept {
-    return base_ != nullptr && base_->scheme_type_ == kFile;
+    return base_ != nullptr && base_->scheme_type_ == FILE;
   }
   // base's first path segment when it is a normalized Windows drive letter ("/C:"), else empty.
   [[nodiscard]] std::string_view base_drive_letter() const noexcept {
@@ -207,7 +207,7 @@ class UrlBuilder {
 
   void shorten_path(std::size_t path_end) {
     const std::size_t begin = url_.path_begin_;
-    if (url_.scheme_type_ == kFile && path_end - begin == 3 && out_[begin] == '/' &&
+    if (url_.scheme_type_ == FILE && path_end - begin == 3 && out_[begin] == '/' &&
         is_ascii_alpha(static_cast<unsigned char>(out_[begin + 1])) && out_[begin + 2] == ':') {
       return;
     }
@@ -231,7 +231,7 @@ class UrlBuilder {
     if (c == '?') {
       start_query();
       ++p;
-      state = State::kQuery;
+      state = State::query;
       return true;
     }
     if (c == '#' || c == -1) {
@@ -240,7 +240,7 @@ class UrlBuilder {
         start_fragment();
         ++p;
       }
-      state = c == '#' ? State::kFragment : State::kDone;
+      state = c == '#' ? State::fragment : State::done;
       return true;
     }
     return false;
@@ -252,9 +252,9 @@ class UrlBuilder {
     if (c == '?' || c == '#') {
       c == '?' ? start_query() : start_fragment();
       ++p;
-      state = c == '?' ? State::kQuery : State::kFragment;
+      state = c == '?' ? State::query : State::fragment;
     } else {
-      state = State::kDone;
+      state = State::done;
     }
   }
 
@@ -279,12 +279,12 @@ class UrlBuilder {
 // outside brackets.
 bool UrlBuilder::run_authority(std::size_t& p) {
   begin_host();
-  const std::uint8_t mask = special() ? (kStop | kBackslash | kAt) : (kStop | kAt);
+  const std::uint8_t mask = special() ? (STOP | BACKSLASH | AT) : (STOP | AT);
   const std::size_t n = in_.size();
   std::size_t end = p;
   std::size_t last_at = std::string_view::npos;
   for (;;) {
-    while (end < n && !(kByteFlags[static_cast<unsigned char>(in_[end])] & mask))
+    while (end < n && !(BYTE_FLAGS[static_cast<unsigned char>(in_[end])] & mask))
       ++end;
     if (end < n && in_[end] == '@') {
       last_at = end++;
@@ -300,11 +300,11 @@ bool UrlBuilder::run_authority(std::size_t& p) {
     const std::string_view userinfo = in_.substr(p, last_at - p);
     const std::size_t colon = userinfo.find(':');
     const std::size_t start = out_.size();
-    detail::append_encoded(out_, userinfo.substr(0, colon), detail::sets::kUserinfo);
+    detail::append_encoded(out_, userinfo.substr(0, colon), detail::sets::USERINFO);
     url_.username_end_ = url_.password_end_ = static_cast<std::uint32_t>(out_.size());
     if (colon != std::string_view::npos && colon + 1 < userinfo.size()) {
       out_.push_back(':');
-      detail::append_encoded(out_, userinfo.substr(colon + 1), detail::sets::kUserinfo);
+      detail::append_encoded(out_, userinfo.substr(colon + 1), detail::sets::USERINFO);
       url_.password_end_ = static_cast<std::uint32_t>(out_.size());
     }
     if (out_.size() > start)
@@ -374,7 +374,7 @@ bool UrlBuilder::run_file_host(std::size_t& p, State& state) {
     end_host();
     out_.push_back('/');
     out_.append(buffer);
-    state = State::kPath;
+    state = State::path;
     return true;
   }
   if (!buffer.empty()) {
@@ -385,25 +385,25 @@ bool UrlBuilder::run_file_host(std::size_t& p, State& state) {
     }
   }
   end_host();
-  state = State::kPathStart;
+  state = State::path_start;
   return true;
 }
 
 // Most paths need no encoding and have no dot segments: then the rest of the path, up to '?'
 // or '#', is copied in one go. Returns false (copying nothing) when the full path state is needed.
 bool UrlBuilder::copy_plain_path(std::size_t& p) {
-  const std::uint8_t slow = special() ? kPathSlow | kPathBackslash : kPathSlow;
+  const std::uint8_t slow = special() ? PATH_SLOW | PATH_BACKSLASH : PATH_SLOW;
   const std::size_t n = in_.size();
   std::size_t q = p;
   unsigned char prev = '/';
   for (; q < n; ++q) {
     const auto c = static_cast<unsigned char>(in_[q]);
-    const std::uint8_t f = kPathBytes[c];
+    const std::uint8_t f = PATH_BYTES[c];
     if (f == 0) {
       prev = c;
       continue;
     }
-    if (f & kPathEnd)
+    if (f & PATH_END)
       break;
     if (f & slow)
       return false;
@@ -424,7 +424,7 @@ bool UrlBuilder::copy_plain_path(std::size_t& p) {
 // drive letter); otherwise a new segment starts at p.
 void UrlBuilder::run_path(std::size_t& pointer, State& state, bool segment_open) {
   std::size_t p = pointer;  // a local keeps the scanning loop in registers
-  if (!segment_open && url_.scheme_type_ != kFile && copy_plain_path(p)) {
+  if (!segment_open && url_.scheme_type_ != FILE && copy_plain_path(p)) {
     pointer = p;
     continue_after_path(pointer, state);
     return;
@@ -433,15 +433,15 @@ void UrlBuilder::run_path(std::size_t& pointer, State& state, bool segment_open)
   if (!segment_open)
     out_.push_back('/');
   const bool is_special = special();
-  const std::uint8_t mask = is_special ? (kStop | kBackslash | kEncode) : (kStop | kEncode);
+  const std::uint8_t mask = is_special ? (STOP | BACKSLASH | ENCODE) : (STOP | ENCODE);
   for (;;) {
     const std::size_t n = in_.size();
     for (;;) {
       const std::size_t run = p;
-      while (p < n && !(kByteFlags[static_cast<unsigned char>(in_[p])] & mask))
+      while (p < n && !(BYTE_FLAGS[static_cast<unsigned char>(in_[p])] & mask))
         ++p;
       out_.append(in_.data() + run, p - run);
-      if (p == n || !(kByteFlags[static_cast<unsigned char>(in_[p])] & kEncode))
+      if (p == n || !(BYTE_FLAGS[static_cast<unsigned char>(in_[p])] & ENCODE))
         break;
       detail::append_percent_encoded_byte(out_, static_cast<unsigned char>(in_[p++]));
     }
@@ -457,7 +457,7 @@ void UrlBuilder::run_path(std::size_t& pointer, State& state, bool segment_open)
       out_.resize(segment);
       if (!slash)
         out_.push_back('/');
-    } else if (url_.scheme_type_ == kFile && segment == url_.path_begin_ &&
+    } else if (url_.scheme_type_ == FILE && segment == url_.path_begin_ &&
                is_windows_drive_letter(text)) {
       out_[segment + 2] = ':';
     }
@@ -489,7 +489,7 @@ void UrlBuilder::run_opaque_path(std::size_t& p, State& state) {
         out_ += "%20";
         run = p + 1;
       }
-    } else if (detail::sets::kC0Control[c]) {
+    } else if (detail::sets::C0_CONTROL[c]) {
       out_.append(in_.data() + run, p - run);
       detail::append_percent_encoded_byte(out_, c);
       run = p + 1;
@@ -503,19 +503,19 @@ void UrlBuilder::run_query(std::size_t& p, State& state) {
   const std::size_t hash = in_.find('#', p);
   const std::size_t end = hash == std::string_view::npos ? in_.size() : hash;
   detail::append_encoded(out_, in_.substr(p, end - p),
-                         special() ? detail::sets::kSpecialQuery : detail::sets::kQuery);
+                         special() ? detail::sets::SPECIAL_QUERY : detail::sets::QUERY);
   p = end;
   if (hash != std::string_view::npos) {
     start_fragment();
     ++p;
-    state = State::kFragment;
+    state = State::fragment;
   } else {
-    state = State::kDone;
+    state = State::done;
   }
 }
 
 void UrlBuilder::run_fragment(std::size_t p) {
-  detail::append_encoded(out_, in_.substr(p), detail::sets::kFragment);
+  detail::append_encoded(out_, in_.substr(p), detail::sets::FRAGMENT);
 }
 
 void UrlBuilder::finish() {
@@ -525,9 +525,9 @@ void UrlBuilder::finish() {
       out_[url_.path_begin_] == '/' && out_[url_.path_begin_ + 1] == '/') {
     out_.insert(url_.path_begin_, "/.");
     url_.path_begin_ += 2;
-    if (url_.query_begin_ != Url::kNone)
+    if (url_.query_begin_ != Url::NONE)
       url_.query_begin_ += 2;
-    if (url_.fragment_begin_ != Url::kNone)
+    if (url_.fragment_begin_ != Url::NONE)
       url_.fragment_begin_ += 2;
   }
   if (!url_.has_host_) {
@@ -538,11 +538,11 @@ void UrlBuilder::finish() {
 
 bool UrlBuilder::run() {
   std::size_t p = 0;
-  State state = State::kSchemeStart;
+  State state = State::scheme_start;
   for (;;) {
     const int c = at(p);
     switch (state) {
-      case State::kSchemeStart: {
+      case State::scheme_start: {
         std::size_t end = 0;
         if (c != -1 && is_ascii_alpha(static_cast<unsigned char>(c))) {
           end = 1;
@@ -551,7 +551,7 @@ bool UrlBuilder::run() {
           }
         }
         if (end == 0 || at(end) != ':') {
-          state = State::kNoScheme;
+          state = State::no_scheme;
           break;
         }
         // Scheme code points other than letters already have bit 0x20 set, so OR-ing it in
@@ -566,31 +566,31 @@ bool UrlBuilder::run() {
           word |= 0x2020202020ull & ((std::uint64_t{1} << (8 * end)) - 1);
           url_.scheme_type_ = classify_scheme(word, end);
         } else {
-          url_.scheme_type_ = kOther;
+          url_.scheme_type_ = OTHER;
         }
         out_.push_back(':');
         p = end + 1;
-        if (url_.scheme_type_ == kFile) {
-          state = State::kFile;
+        if (url_.scheme_type_ == FILE) {
+          state = State::file;
         } else if (special() && base_ != nullptr && base_->scheme_type_ == url_.scheme_type_) {
-          state = State::kSpecialRelativeOrAuthority;
+          state = State::special_relative_or_authority;
         } else if (special()) {
-          state = State::kSpecialAuthoritySlashes;
+          state = State::special_authority_slashes;
         } else if (at(p) == '/') {
-          state = State::kPathOrAuthority;
+          state = State::path_or_authority;
           ++p;
         } else {
-          state = State::kOpaquePath;
+          state = State::opaque_path;
         }
         break;
       }
-      case State::kNoScheme:
+      case State::no_scheme:
         if (base_ == nullptr || (base_->has_opaque_path_ && c != '#'))
           return false;
         if (base_->has_opaque_path_) {
           // Same URL as the base, with this fragment.
           const std::size_t end =
-              base_->fragment_begin_ != Url::kNone ? base_->fragment_begin_ : base_->href_.size();
+              base_->fragment_begin_ != Url::NONE ? base_->fragment_begin_ : base_->href_.size();
           out_.assign(base_->href_, 0, end);
           url_.scheme_end_ = base_->scheme_end_;
           url_.scheme_type_ = base_->scheme_type_;
@@ -599,33 +599,33 @@ bool UrlBuilder::run() {
           url_.query_begin_ = base_->query_begin_;
           start_fragment();
           ++p;
-          state = State::kFragment;
+          state = State::fragment;
         } else {
-          state = base_->scheme_type_ == kFile ? State::kFile : State::kRelative;
+          state = base_->scheme_type_ == FILE ? State::file : State::relative;
         }
         break;
-      case State::kSpecialRelativeOrAuthority:
+      case State::special_relative_or_authority:
         if (c == '/' && at(p + 1) == '/') {
           p += 2;
-          state = State::kSpecialAuthorityIgnoreSlashes;
+          state = State::special_authority_ignore_slashes;
         } else {
-          state = State::kRelative;
+          state = State::relative;
         }
         break;
-      case State::kPathOrAuthority:
+      case State::path_or_authority:
         if (c == '/') {
           ++p;
-          state = State::kAuthority;
+          state = State::authority;
         } else {
           url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
-          state = State::kPath;
+          state = State::path;
         }
         break;
-      case State::kRelative:
+      case State::relative:
         set_scheme_from_base();
         if (is_slash(c)) {
           ++p;
-          state = State::kRelativeSlash;
+          state = State::relative_slash;
           break;
         }
         copy_base_authority();
@@ -635,42 +635,42 @@ bool UrlBuilder::run() {
           run_path(p, state, false);
         }
         break;
-      case State::kRelativeSlash:
+      case State::relative_slash:
         if (special() && (c == '/' || c == '\\')) {
           ++p;
-          state = State::kSpecialAuthorityIgnoreSlashes;
+          state = State::special_authority_ignore_slashes;
         } else if (c == '/') {
           ++p;
-          state = State::kAuthority;
+          state = State::authority;
         } else {
           copy_base_authority();
-          state = State::kPath;
+          state = State::path;
         }
         break;
-      case State::kSpecialAuthoritySlashes:
+      case State::special_authority_slashes:
         if (c == '/' && at(p + 1) == '/')
           p += 2;
-        state = State::kSpecialAuthorityIgnoreSlashes;
+        state = State::special_authority_ignore_slashes;
         break;
-      case State::kSpecialAuthorityIgnoreSlashes:
+      case State::special_authority_ignore_slashes:
         while (at(p) == '/' || at(p) == '\\')
           ++p;
-        state = State::kAuthority;
+        state = State::authority;
         break;
-      case State::kAuthority:
+      case State::authority:
         if (!run_authority(p))
           return false;
-        state = State::kPathStart;
+        state = State::path_start;
         break;
-      case State::kFile:
+      case State::file:
         out_.assign("file:");
         url_.scheme_end_ = 4;
-        url_.scheme_type_ = kFile;
+        url_.scheme_type_ = FILE;
         begin_host();
         end_host();
         if (c == '/' || c == '\\') {
           ++p;
-          state = State::kFileSlash;
+          state = State::file_slash;
         } else if (base_is_file()) {
           out_.append(base_->href_, base_->host_begin_, base_->host_end_ - base_->host_begin_);
           end_host();
@@ -681,16 +681,16 @@ bool UrlBuilder::run() {
             } else {
               out_.resize(url_.path_begin_);
             }
-            state = State::kPath;
+            state = State::path;
           }
         } else {
-          state = State::kPath;
+          state = State::path;
         }
         break;
-      case State::kFileSlash:
+      case State::file_slash:
         if (c == '/' || c == '\\') {
           ++p;
-          state = State::kFileHost;
+          state = State::file_host;
         } else {
           if (base_is_file()) {
             out_.append(base_->href_, base_->host_begin_, base_->host_end_ - base_->host_begin_);
@@ -698,52 +698,52 @@ bool UrlBuilder::run() {
             if (!starts_with_windows_drive_letter(in_.substr(p)))
               out_ += base_drive_letter();
           }
-          state = State::kPath;
+          state = State::path;
         }
         break;
-      case State::kFileHost:
+      case State::file_host:
         if (!run_file_host(p, state))
           return false;
-        if (state == State::kPath) {
+        if (state == State::path) {
           run_path(p, state, true);
         }
         break;
-      case State::kPathStart:
+      case State::path_start:
         url_.path_begin_ = static_cast<std::uint32_t>(out_.size());
         if (special()) {
           if (c == '/' || c == '\\')
             ++p;
-          state = State::kPath;
+          state = State::path;
         } else if (c == '?') {
           start_query();
           ++p;
-          state = State::kQuery;
+          state = State::query;
         } else if (c == '#') {
           start_fragment();
           ++p;
-          state = State::kFragment;
+          state = State::fragment;
         } else if (c != -1) {
           if (c == '/')
             ++p;
-          state = State::kPath;
+          state = State::path;
         } else {
-          state = State::kDone;
+          state = State::done;
         }
         break;
-      case State::kPath:
+      case State::path:
         run_path(p, state, false);
         break;
-      case State::kOpaquePath:
+      case State::opaque_path:
         run_opaque_path(p, state);
         break;
-      case State::kQuery:
+      case State::query:
         run_query(p, state);
         break;
-      case State::kFragment:
+      case State::fragment:
         run_fragment(p);
-        state = State::kDone;
+        state = State::done;
         break;
-      case State::kDone:
+      case State::done:
         finish();
         return true;
     }
@@ -795,7 +795,7 @@ std::optional<Url> parse(std::string_view input, const Url* base) {
   // default-constructed Url is not a URL record and cannot serve as a base. The shortcut takes
   // only absolute URLs, whose meaning does not depend on any base.
   const bool acceptable =
-      input.size() <= kMaxInputSize && (base == nullptr || !base->href().empty());
+      input.size() <= MAX_INPUT_SIZE && (base == nullptr || !base->href().empty());
   if (!acceptable || (!PlainUrlParser::parse(input, *result) &&
                       !detail::parse_without_shortcut(input, base, *result))) {
     result.reset();
@@ -840,35 +840,35 @@ std::string Url::port() const {
 }
 
 std::string Url::pathname() const {
-  std::uint32_t end = query_begin_ != kNone      ? query_begin_
-                      : fragment_begin_ != kNone ? fragment_begin_
-                                                 : static_cast<std::uint32_t>(href_.size());
+  std::uint32_t end = query_begin_ != NONE      ? query_begin_
+                      : fragment_begin_ != NONE ? fragment_begin_
+                                                : static_cast<std::uint32_t>(href_.size());
   return href_.substr(path_begin_, end - path_begin_);
 }
 
 std::string Url::search() const {
-  if (query_begin_ == kNone)
+  if (query_begin_ == NONE)
     return {};
   const std::uint32_t end =
-      fragment_begin_ != kNone ? fragment_begin_ : static_cast<std::uint32_t>(href_.size());
+      fragment_begin_ != NONE ? fragment_begin_ : static_cast<std::uint32_t>(href_.size());
   if (end - query_begin_ <= 1)
     return {};
   return href_.substr(query_begin_, end - query_begin_);
 }
 
 std::string Url::hash() const {
-  if (fragment_begin_ == kNone || href_.size() - fragment_begin_ <= 1)
+  if (fragment_begin_ == NONE || href_.size() - fragment_begin_ <= 1)
     return {};
   return href_.substr(fragment_begin_);
 }
 
 std::string Url::origin() const {
   switch (scheme_type_) {
-    case kHttp:
-    case kHttps:
-    case kWs:
-    case kWss:
-    case kFtp:
+    case HTTP:
+    case HTTPS:
+    case WS:
+    case WSS:
+    case FTP:
       // scheme "://" host [":" port], which is a prefix of href_ once credentials are skipped.
       return href_.substr(0, scheme_end_ + 3) + href_.substr(host_begin_, port_end_ - host_begin_);
     default:
@@ -876,7 +876,7 @@ std::string Url::origin() const {
   }
   if (scheme() == "blob") {
     const std::optional<Url> inner = parse(pathname());
-    if (inner && (inner->scheme_type_ == kHttp || inner->scheme_type_ == kHttps)) {
+    if (inner && (inner->scheme_type_ == HTTP || inner->scheme_type_ == HTTPS)) {
       return inner->origin();
     }
   }

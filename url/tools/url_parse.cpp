@@ -189,7 +189,7 @@ std::optional<Request> read_request(std::string_view line) {
 }
 
 void write_string(std::string& out, std::string_view s) {
-  constexpr char kHex[] = "0123456789abcdef";
+  constexpr char HEX[] = "0123456789abcdef";
   out.push_back('"');
   for (char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
@@ -198,8 +198,8 @@ void write_string(std::string& out, std::string_view s) {
       out.push_back(ch);
     } else if (c < 0x20) {
       out += "\\u00";
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
+      out.push_back(HEX[c >> 4]);
+      out.push_back(HEX[c & 15]);
     } else {
       out.push_back(ch);
     }

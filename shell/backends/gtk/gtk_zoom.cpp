@@ -54,7 +54,7 @@ void GtkNativeWindow::connect_zoom() {
 
 void GtkNativeWindow::step_zoom(int direction) {
   const double current = webkit_web_view_get_zoom_level(view_);
-  const double next = direction == kZoomReset ? kDefaultZoom : next_zoom_level(current, direction);
+  const double next = direction == kZoomReset ? DEFAULT_ZOOM : next_zoom_level(current, direction);
   webkit_web_view_set_zoom_level(view_, next);
 }
 

@@ -60,7 +60,7 @@ Error arguments_error(std::string problem) {
 }
 
 // The bound of the signed 64-bit range as a double (exact: a power of two).
-constexpr double kTwoToThe63 = 9223372036854775808.0;
+constexpr double TWO_TO_THE63 = 9223372036854775808.0;
 
 std::string_view type_name(const Json& value) {
   return value.type_name();
@@ -211,7 +211,7 @@ Result<std::int64_t> Arguments::required_integer(std::string_view name, std::int
     const double number = value->get<double>();
     // 2^63 and beyond do not fit, and converting them would be undefined; compare as integers
     // after the conversion, since max itself may not be exact as a double.
-    if (std::trunc(number) != number || number < -kTwoToThe63 || number >= kTwoToThe63) {
+    if (std::trunc(number) != number || number < -TWO_TO_THE63 || number >= TWO_TO_THE63) {
       return out_of_range();
     }
     const auto whole = static_cast<std::int64_t>(number);

@@ -31,15 +31,15 @@ enum class Member : std::uint8_t {
   fullscreen,
 };
 
-inline constexpr std::size_t kMemberCount = 10;
-inline constexpr std::array<std::string_view, kMemberCount> kMemberNames = {
+inline constexpr std::size_t MEMBER_COUNT = 10;
+inline constexpr std::array<std::string_view, MEMBER_COUNT> MEMBER_NAMES = {
     "width",  "height",    "x",       "y",         "prev_x",
     "prev_y", "maximized", "visible", "decorated", "fullscreen"};
-inline constexpr int kIndent = 2;
+inline constexpr int INDENT = 2;
 
 std::optional<Member> member_named(std::string_view name) {
-  for (std::size_t i = 0; i < kMemberNames.size(); ++i) {
-    if (kMemberNames[i] == name) {
+  for (std::size_t i = 0; i < MEMBER_NAMES.size(); ++i) {
+    if (MEMBER_NAMES[i] == name) {
       return static_cast<Member>(i);
     }
   }
@@ -47,7 +47,7 @@ std::optional<Member> member_named(std::string_view name) {
 }
 
 std::string_view name_of(Member member) {
-  return kMemberNames[static_cast<std::size_t>(member)];
+  return MEMBER_NAMES[static_cast<std::size_t>(member)];
 }
 
 Error malformed(std::string text) {
@@ -124,7 +124,7 @@ class RecordBuilder {
 
   void mark_seen(Member member) { seen_.set(static_cast<std::size_t>(member)); }
   [[nodiscard]] std::optional<Member> first_missing() const {
-    for (std::size_t i = 0; i < kMemberCount; ++i) {
+    for (std::size_t i = 0; i < MEMBER_COUNT; ++i) {
       if (!seen_.test(i)) {
         return static_cast<Member>(i);
       }
@@ -144,7 +144,7 @@ class RecordBuilder {
   }
 
   SavedWindowState record_;
-  std::bitset<kMemberCount> seen_;
+  std::bitset<MEMBER_COUNT> seen_;
 };
 
 // Builds the table straight from the parser's events, so a duplicate name is seen (a document
@@ -153,12 +153,12 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
  public:
   // Nesting levels: outside everything, inside the table, inside a record; deeper levels
   // belong to a member that is skipped.
-  static constexpr std::size_t kTableLevel = 1;
-  static constexpr std::size_t kRecordLevel = 2;
+  static constexpr std::size_t TABLE_LEVEL = 1;
+  static constexpr std::size_t RECORD_LEVEL = 2;
 
   bool null() override { return scalar("null"); }
   bool boolean(bool value) override {
-    if (depth_ != kRecordLevel || !pending_) {
+    if (depth_ != RECORD_LEVEL || !pending_) {
       return scalar("a boolean");
     }
     const Member member = *std::exchange(pending_, std::nullopt);
@@ -180,10 +180,10 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
   bool binary(binary_t& /*value*/) override { return scalar("binary data"); }
 
   bool start_object(std::size_t /*elements*/) override {
-    if (depth_ == kRecordLevel && pending_) {
+    if (depth_ == RECORD_LEVEL && pending_) {
       return wrong_type(*pending_);
     }
-    if (depth_ == kTableLevel) {
+    if (depth_ == TABLE_LEVEL) {
       record_ = RecordBuilder{};
       record_names_.clear();
     }
@@ -193,16 +193,16 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
   }
   bool end_object() override {
     --depth_;
-    if (depth_ == kTableLevel) {
+    if (depth_ == TABLE_LEVEL) {
       return finish_record();
     }
     return true;
   }
   bool start_array(std::size_t /*elements*/) override {
-    if (depth_ < kRecordLevel) {
+    if (depth_ < RECORD_LEVEL) {
       return fail(depth_ == 0 ? "the file is not one object" : "a record is not an object");
     }
-    if (depth_ == kRecordLevel && pending_) {
+    if (depth_ == RECORD_LEVEL && pending_) {
       return wrong_type(*pending_);
     }
     skipped_member_ = false;
@@ -215,14 +215,14 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
   }
 
   bool key(string_t& name) override {
-    if (depth_ == kTableLevel) {
+    if (depth_ == TABLE_LEVEL) {
       if (table_.find(name) != nullptr) {
         return fail("the label '" + name + "' appears twice");
       }
       label_ = name;
       return true;
     }
-    if (depth_ == kRecordLevel) {
+    if (depth_ == RECORD_LEVEL) {
       if (!record_names_.insert(name).second) {
         return fail("the member '" + name + "' appears twice in '" + label_ + "'");
       }
@@ -249,7 +249,7 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
 
  private:
   bool integer(const Integer& n) {
-    if (depth_ != kRecordLevel || !pending_) {
+    if (depth_ != RECORD_LEVEL || !pending_) {
       return scalar("a number");
     }
     const Member member = *std::exchange(pending_, std::nullopt);
@@ -263,11 +263,11 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
 
   // A value that is not a known member's: fine inside a skipped member, wrong elsewhere.
   bool scalar(std::string_view what) {
-    if (depth_ > kRecordLevel || (depth_ == kRecordLevel && skipped_member_)) {
+    if (depth_ > RECORD_LEVEL || (depth_ == RECORD_LEVEL && skipped_member_)) {
       skipped_member_ = false;
       return true;
     }
-    if (depth_ == kRecordLevel && pending_) {
+    if (depth_ == RECORD_LEVEL && pending_) {
       return wrong_type(*pending_);
     }
     return fail(std::string(depth_ == 0 ? "the file holds " : "a record is ") + std::string(what) +
@@ -340,7 +340,7 @@ std::string serialise_state_file(const StateTable& table) {
   }
   // Labels are valid UTF-8 when they come from a file; a window label that is not gets its bad
   // bytes replaced rather than failing the whole save.
-  return document.dump(kIndent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return document.dump(INDENT, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 Result<StateTable> read_state_file(const std::string& path) {
@@ -353,13 +353,13 @@ Result<StateTable> read_state_file(const std::string& path) {
 
 // Windows takes either slash in a path; elsewhere a backslash is an ordinary character.
 #if defined(_WIN32)
-constexpr std::string_view kPathSeparators = "/\\";
+constexpr std::string_view PATH_SEPARATORS = "/\\";
 #else
-constexpr std::string_view kPathSeparators = "/";
+constexpr std::string_view PATH_SEPARATORS = "/";
 #endif
 
 Status write_state_file(const std::string& path, const StateTable& table) {
-  const auto slash = path.find_last_of(kPathSeparators);
+  const auto slash = path.find_last_of(PATH_SEPARATORS);
   if (slash != std::string::npos && slash > 0) {
     if (auto made = detail::create_folders(path.substr(0, slash)); !made) {
       return made;

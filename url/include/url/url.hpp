@@ -65,7 +65,7 @@ class Url {
   friend class UrlBuilder;
   friend class PlainUrlParser;
   friend class UrlEditor;
-  static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+  static constexpr std::uint32_t NONE = 0xFFFFFFFFu;
 
   // Every component is a slice of href_, so the common getters are views and copying a
   // URL is one string copy. Layout:
@@ -79,8 +79,8 @@ class Url {
   std::uint32_t host_end_ = 0;
   std::uint32_t port_end_ = 0;  // end of ":port", or host_end_ without a port
   std::uint32_t path_begin_ = 0;
-  std::uint32_t query_begin_ = kNone;     // index of '?'
-  std::uint32_t fragment_begin_ = kNone;  // index of '#'
+  std::uint32_t query_begin_ = NONE;     // index of '?'
+  std::uint32_t fragment_begin_ = NONE;  // index of '#'
   std::uint16_t port_ = 0;
   std::uint8_t scheme_type_ = 0;  // see SchemeType in url.cpp
   bool has_port_ = false;

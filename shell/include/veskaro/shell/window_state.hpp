@@ -42,12 +42,12 @@ struct WindowStateKinds {
   friend bool operator==(const WindowStateKinds&, const WindowStateKinds&) = default;
 };
 
-inline constexpr std::string_view kDefaultWindowStateFileName = ".window-state.json";
+inline constexpr std::string_view DEFAULT_WINDOW_STATE_FILE_NAME = ".window-state.json";
 
 struct WindowStateSettings {
   WindowStateKinds kinds;
   // The file's name inside the application's folder of the user's config folder.
-  std::string file_name = std::string(kDefaultWindowStateFileName);
+  std::string file_name = std::string(DEFAULT_WINDOW_STATE_FILE_NAME);
   // Windows, by label, whose state is never written to the file.
   std::vector<std::string> labels_not_saved;
   // Windows, by label, that are never moved or resized from the file.

@@ -5,8 +5,8 @@
 
 namespace veskaro::shell {
 
-inline constexpr double kDefaultZoom = 1.0;
-inline constexpr std::array<double, 17> kZoomLevels = {
+inline constexpr double DEFAULT_ZOOM = 1.0;
+inline constexpr std::array<double, 17> ZOOM_LEVELS = {
     0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
 
 // The next level up (direction > 0) or down (direction < 0) from the current zoom, held at
