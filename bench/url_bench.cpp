@@ -162,7 +162,7 @@ void BM_SchemeAndHost(benchmark::State& state) {
     state.SkipWithError("benchmark data not found: " VESKARO_URL_BENCH_DATA);
     return;
   }
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): timed-loop idiom
     std::size_t total = 0;
     for (const url::Url& u : parsed) {
       total += u.scheme().size();
