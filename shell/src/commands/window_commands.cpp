@@ -135,7 +135,7 @@ Result<NativeWindow*> addressed_window(const PageCaller& caller, const Arguments
     return label.error();
   }
   const std::string_view wanted = label->has_value() ? std::string_view(**label) : caller.label;
-  auto* window = caller.app.core()->find_window(wanted);
+  auto* window = detail::core_of(caller.app)->find_window(wanted);
   if (window == nullptr) {
     return Error{ErrorKind::not_found, "no window labelled '" + std::string(wanted) + "'"};
   }
@@ -159,7 +159,7 @@ Result<Json> window_labels(const PageCaller& caller, const Arguments& args) {
   if (auto only = args.allow_only({}); !only) {
     return only.error();
   }
-  return Json(caller.app.core()->window_labels());
+  return Json(detail::core_of(caller.app)->window_labels());
 }
 
 // The monitors, once the call's {label?} has named a window that exists.
@@ -169,7 +169,7 @@ Result<std::vector<Monitor>> monitors_for(const PageCaller& caller, const Argume
   if (auto window = addressed_window(caller, args, members); !window) {
     return window.error();
   }
-  return caller.app.core()->backend().monitors();
+  return detail::core_of(caller.app)->backend().monitors();
 }
 
 Result<Json> current_monitor(const PageCaller& caller, const Arguments& args) {
@@ -177,7 +177,7 @@ Result<Json> current_monitor(const PageCaller& caller, const Arguments& args) {
   if (!window) {
     return window.error();
   }
-  auto monitors = caller.app.core()->backend().monitors();
+  auto monitors = detail::core_of(caller.app)->backend().monitors();
   if (!monitors) {
     return monitors.error();
   }
@@ -213,7 +213,7 @@ Result<Json> monitor_from_point(const PageCaller& caller, const Arguments& args)
   if (!point) {
     return point.error();
   }
-  auto monitors = caller.app.core()->backend().monitors();
+  auto monitors = detail::core_of(caller.app)->backend().monitors();
   if (!monitors) {
     return monitors.error();
   }
@@ -224,7 +224,7 @@ Result<Json> cursor_position(const PageCaller& caller, const Arguments& args) {
   if (auto window = addressed_window(caller, args); !window) {
     return window.error();
   }
-  auto position = caller.app.core()->backend().cursor_position();
+  auto position = detail::core_of(caller.app)->backend().cursor_position();
   if (!position) {
     return position.error();
   }
