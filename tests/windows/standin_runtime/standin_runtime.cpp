@@ -179,10 +179,10 @@ bool oldest_profile() {
 
 // --- the UI thread's messages -------------------------------------------------------------------
 
-constexpr UINT kRunTask = WM_APP + 0x5A;
-constexpr UINT_PTR kPollTimer = 1;
-constexpr UINT kPollMilliseconds = 30;
-constexpr std::wstring_view kWindowClass = L"veskaro-standin-runtime";
+constexpr UINT RUN_TASK = WM_APP + 0x5A;
+constexpr UINT_PTR POLL_TIMER = 1;
+constexpr UINT POLL_MILLISECONDS = 30;
+constexpr std::wstring_view WINDOW_CLASS = L"veskaro-standin-runtime";
 
 struct Runtime {
   HWND dispatcher = nullptr;  // message-only, made with the environment
@@ -202,14 +202,14 @@ Runtime& runtime() {
 void poll_events();
 
 LRESULT CALLBACK runtime_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == kRunTask) {
+  if (message == RUN_TASK) {
     const std::unique_ptr<std::function<void()>> task(
         reinterpret_cast<std::function<void()>*>(lparam));
     (*task)();
     return 0;
   }
   if (message == WM_TIMER) {
-    if (wparam == kPollTimer) {
+    if (wparam == POLL_TIMER) {
       poll_events();
       return 0;
     }
@@ -231,7 +231,7 @@ void register_window_class() {
   window_class.lpfnWndProc = &runtime_procedure;
   window_class.hInstance = ::GetModuleHandleW(nullptr);
   window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  window_class.lpszClassName = kWindowClass.data();
+  window_class.lpszClassName = WINDOW_CLASS.data();
   ::RegisterClassExW(&window_class);  // fails harmlessly once registered
 }
 
@@ -241,11 +241,11 @@ void start_dispatcher() {
     return;
   }
   register_window_class();
-  state.dispatcher = ::CreateWindowExW(0, kWindowClass.data(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+  state.dispatcher = ::CreateWindowExW(0, WINDOW_CLASS.data(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                        nullptr, ::GetModuleHandleW(nullptr), nullptr);
   state.events_path = widen(environment_text(L"VESKARO_STANDIN_EVENTS"));
   if (!state.events_path.empty()) {
-    ::SetTimer(state.dispatcher, kPollTimer, kPollMilliseconds, nullptr);
+    ::SetTimer(state.dispatcher, POLL_TIMER, POLL_MILLISECONDS, nullptr);
   }
 }
 
@@ -257,7 +257,7 @@ HWND event_target() {
 
 void post(std::function<void()> task) {
   auto* boxed = new std::function<void()>(std::move(task));
-  if (::PostMessageW(event_target(), kRunTask, 0, reinterpret_cast<LPARAM>(boxed)) == FALSE) {
+  if (::PostMessageW(event_target(), RUN_TASK, 0, reinterpret_cast<LPARAM>(boxed)) == FALSE) {
     delete boxed;
   }
 }
@@ -1189,7 +1189,7 @@ class Environment final : public Object<StubICoreWebView2Environment> {
     state.parent = parent;
     // The view's area: a real child window that draws nothing.
     state.view =
-        ::CreateWindowExW(0, kWindowClass.data(), L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
+        ::CreateWindowExW(0, WINDOW_CLASS.data(), L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
                           client.bottom, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
     const HRESULT result = result_from(L"VESKARO_STANDIN_CONTROLLER_RESULT");
     post_after(delay_from(L"VESKARO_STANDIN_CONTROLLER_DELAY_MS"),
