@@ -4,6 +4,7 @@
 #include "config/page_permission_set.hpp"
 #include "config/site.hpp"
 #include "config/window_icon.hpp"
+#include "veskaro/shell/fatal.hpp"
 #include "veskaro/shell/version.hpp"
 
 // Set by the build (packaging/Packaging.cmake); a build that sets nothing is not packaged.
@@ -31,7 +32,9 @@ shell::RgbaImage window_icon_image() noexcept {
 shell::Result<shell::ShellConfiguration> make_shell_configuration() {
   auto frontend = parse_site_url();
   if (!frontend) {
-    return frontend.error();
+    // The address is part of the build: one that does not parse ends the process at once,
+    // before any window, with no clean-up.
+    shell::fail_fast(frontend.error().message);
   }
   if (auto version = shell::check_semantic_version(APP_VERSION); !version) {
     return version.error();
