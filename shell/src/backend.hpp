@@ -38,6 +38,10 @@ class NativeWindow {
   virtual Status set_inner_size(PhysicalSize size) = 0;
   // Asks the window to close, as the user's close button does.
   virtual Status close() = 0;
+  // Called once the window has been placed and shown: makes what it still lacks (a web view
+  // that its engine makes asynchronously) and waits for it. The user may close the window
+  // meanwhile; it then reports its destruction as usual and this returns an error.
+  virtual Status finish_opening() { return success(); }
 
   [[nodiscard]] virtual std::string title() const = 0;
   [[nodiscard]] virtual PhysicalSize inner_size() const = 0;

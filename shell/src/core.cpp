@@ -112,16 +112,27 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
     return native.error();
   }
   const bool show = settings.visible;
-  auto [it, inserted] = windows_.emplace(settings.label, std::move(native).value());
-  Window window(this, it->first);
+  const std::string label = settings.label;
+  auto [it, inserted] = windows_.emplace(label, std::move(native).value());
+  Window window(this, label);
+  // The saved place and size are applied before the window is first shown.
   for (const auto& extension : extensions_) {
     extension->on_window_created(window);
   }
   default_commands_.emit_application_event(commands::WINDOW_CREATED_EVENT,
-                                           nlohmann::json{{"label", window.label()}});
+                                           nlohmann::json{{"label", label}});
   if (show) {
     // A failure to show leaves a hidden but working window; nothing to report.
     (void)it->second->show();
+  }
+  if (auto finished = it->second->finish_opening(); !finished) {
+    // Closed by the user meanwhile, the window has already been dropped through its
+    // destruction report; otherwise it goes now, never half made.
+    if (const auto left = windows_.find(label); left != windows_.end()) {
+      windows_.erase(left);
+      facts_.window_closed(label);
+    }
+    return finished.error();
   }
   return window;
 }
@@ -154,6 +165,10 @@ void Core::handle_ready() {
   ready_ = true;
   if (setup_) {
     const auto status = setup_(AppHandle(this));
+    // A window the user closed while it was being made ends the program as any close does.
+    if (!status && every_window_closed_) {
+      return;
+    }
     if (!status) {
       fail_fast("Failed to setup app: error encountered during setup hook: " +
                 status.error().message);
@@ -199,6 +214,7 @@ void Core::handle_window_destroyed(const std::string& label) {
                                            nlohmann::json{{"label", label}});
   (void)backend_->post([released = std::shared_ptr<NativeWindow>(std::move(gone))] {});
   if (windows_.empty()) {
+    every_window_closed_ = true;
     if (on_event_) {
       on_event_(AppHandle(this), RunEvent::exit_requested);
     }

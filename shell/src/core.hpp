@@ -56,6 +56,8 @@ class Core {
   EngineFacts facts_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   bool ready_ = false;
+  // The last window has gone: the loop is ending at the user's wish.
+  bool every_window_closed_ = false;
   // The shell's own page commands; declared after the windows they post to.
   commands::CoreCommandHost command_host_;
   commands::DefaultCommands default_commands_{command_host_};

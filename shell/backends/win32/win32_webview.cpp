@@ -1,5 +1,6 @@
 // The window's web view: its environment and controller, made asynchronously, with its
 // settings, its document-start scripts and the registrations of its events.
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -31,24 +32,29 @@ using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWeb
 
 Status Win32NativeWindow::start_webview(const WindowContext& context) {
   scripts_.push_back(page_channel_script());
-  const auto completed = ComPtr<EnvironmentCompleted>::adopt(
-      EnvironmentCompleted::make(IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-                                 [this](HRESULT result, ICoreWebView2Environment* environment) {
-                                   return on_environment(result, environment);
-                                 }));
+  const auto completed = ComPtr<EnvironmentCompleted>::adopt(EnvironmentCompleted::make(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result,
+                                                  ICoreWebView2Environment* environment) {
+        return alive.expired() ? S_OK : on_environment(result, environment);
+      }));
   const HRESULT started =
       context.loader->create_environment(context.profile_folder, completed.get());
   if (FAILED(started)) {
     return Error{ErrorKind::unavailable,
                  "cannot start the web view (" + hresult_text(started) + ")"};
   }
+  return success();
+}
+
+Status Win32NativeWindow::finish_opening() {
   return wait_for_webview();
 }
 
 // WebView2 creates its environment and controller asynchronously, on this thread's messages.
 Status Win32NativeWindow::wait_for_webview() {
   MSG message{};
-  while (!controller_ && SUCCEEDED(creation_result_)) {
+  while (!controller_ && SUCCEEDED(creation_result_) && window_ != nullptr) {
     const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
     if (got <= 0) {
       ::PostQuitMessage(static_cast<int>(message.wParam));  // leave it to the main loop
@@ -56,6 +62,9 @@ Status Win32NativeWindow::wait_for_webview() {
     }
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
+  }
+  if (window_ == nullptr) {
+    return Error{ErrorKind::unavailable, "the window was closed before its web view was made"};
   }
   if (!controller_ || !webview_) {
     return Error{ErrorKind::unavailable,
@@ -72,8 +81,9 @@ HRESULT Win32NativeWindow::on_environment(HRESULT result, ICoreWebView2Environme
   environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
   const auto completed = ComPtr<ControllerCompleted>::adopt(
       ControllerCompleted::make(IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                [this](HRESULT made, ICoreWebView2Controller* controller) {
-                                  return on_controller(made, controller);
+                                [this, alive = std::weak_ptr<bool>(alive_)](
+                                    HRESULT made, ICoreWebView2Controller* controller) {
+                                  return alive.expired() ? S_OK : on_controller(made, controller);
                                 }));
   if (const HRESULT started = environment->CreateCoreWebView2Controller(window_, completed.get());
       FAILED(started)) {

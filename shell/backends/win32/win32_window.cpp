@@ -185,10 +185,7 @@ Status Win32NativeWindow::create_native(const WindowContext& context) {
   if (!settings_.decorations) {
     (void)set_decorations(false);
   }
-  if (settings_.visible) {
-    ::ShowWindow(window_, SW_SHOWNORMAL);
-    ::UpdateWindow(window_);
-  }
+  // Shown by the core once any saved place and size are applied.
   return success();
 }
 

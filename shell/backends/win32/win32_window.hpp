@@ -43,8 +43,9 @@ Result<std::unique_ptr<detail::NativeWindow>> create_native_window(
 void watch_user_presses();
 void stop_watching_user_presses();
 
-// The window is handed out only with its web view, which WebView2 creates asynchronously, so
-// every command reaches a real one.
+// The window is handed out hidden while WebView2 creates its web view asynchronously, so the
+// core can place and show it first; finish_opening() waits for the web view, and commands that
+// need it before then are kept (the address to load) or refused.
 class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebview {
  public:
   Win32NativeWindow(WindowSettings settings, detail::WindowObserver observer);
@@ -54,8 +55,10 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   Win32NativeWindow& operator=(Win32NativeWindow&&) = delete;
   ~Win32NativeWindow() override;
 
-  // Creates the native window, then its web view, and waits for the latter.
+  // Creates the native window, hidden, and starts making its web view.
   Status open(const WindowContext& context, const std::vector<InitializationScript>& extra);
+  // Waits for the web view; fails when it cannot be made or the window was closed first.
+  Status finish_opening() override;
 
   // win32_window_commands.cpp
   Status navigate(const std::string& url) override;
@@ -139,6 +142,8 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   WINDOWPLACEMENT saved_placement_{};
   std::optional<std::string> pending_url_;
   HRESULT creation_result_ = S_OK;
+  // The engine's completion handlers outlive a window closed before they are called.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webview_;

@@ -335,16 +335,44 @@ class Ending(ProgramCase):
                 self.assertEqual(run.errors(),
                                  START_FAILURE + f"cannot create the web view ({result})\r\n")
 
-    @unittest.expectedFailure
     def test_closing_while_the_web_view_is_being_made_ends_with_success(self):
-        # Known fault: the window is shown before its web view exists. Closed then, it is
-        # destroyed while the start-up still waits for the controller; the late controller finds
-        # no window and the wait reports "cannot create the web view (0x8000FFFF)", so a user's
-        # close ends as a start-up failure with status 3 instead of a normal end.
+        # The user closes the window while the engine is still making its controller: a normal
+        # end, with the window's state written, not a start-up failure.
+        self.state_file().unlink(missing_ok=True)
         run = self.start(controller_delay_ms=3000)
         run.wait_for_call("ICoreWebView2Environment.CreateCoreWebView2Controller")
-        run.play(event="close_window")
-        self.assertEqual(run.wait_for_exit(), 0, run.errors())
+        self.close_and_expect_success(run)
+        self.assertTrue(self.state_file().is_file())
+        self.assertEqual(named(run.calls(), "ICoreWebView2.Navigate"), [])
+
+
+class Restoring(ProgramCase):
+    """A saved place, size and maximized state are there when the window is first shown."""
+
+    # (saved record, what the first showing must be: outer left and top, client size, maximized)
+    CASES = [
+        ({"width": 1000, "height": 700, "x": 200, "y": 150, "prev_x": 200, "prev_y": 150,
+          "maximized": False}, ([200, 150], [1000, 700], False)),
+        ({"width": 900, "height": 600, "x": 0, "y": 0, "prev_x": 300, "prev_y": 200,
+          "maximized": True}, (None, None, True)),
+    ]
+
+    def test_the_saved_state_is_applied_before_the_window_is_first_shown(self):
+        state_file = user_folder("Roaming") / IDENTIFIER / ".window-state.json"
+        state_file.parent.mkdir(parents=True, exist_ok=True)
+        self.addCleanup(lambda: state_file.unlink(missing_ok=True))
+        for saved, (place, client, maximized) in self.CASES:
+            with self.subTest(saved=saved):
+                record = {**saved, "visible": True, "decorated": True, "fullscreen": False}
+                state_file.write_text(json.dumps({"main": record}), encoding="utf-8")
+                run = self.start()
+                run.wait_for_call("ICoreWebView2.Navigate")
+                first = run.wait_for_call("window_shown")
+                self.assertEqual(first["maximized"], maximized, first)
+                if place is not None:
+                    self.assertEqual(first["outer"][:2], place, first)
+                    self.assertEqual(first["client_size"], client, first)
+                self.close_and_expect_success(run)
 
 
 def app_version():

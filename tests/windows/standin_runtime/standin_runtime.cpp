@@ -235,11 +235,30 @@ void register_window_class() {
   ::RegisterClassExW(&window_class);  // fails harmlessly once registered
 }
 
+// Each time a top-level window of the program's thread is shown: where and how, as the user sees
+// it at that moment (a restored place must be there before the first of these).
+LRESULT CALLBACK watch_shown_windows(int code, WPARAM wparam, LPARAM lparam) {
+  const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+  if (code == HC_ACTION && sent->message == WM_WINDOWPOSCHANGED &&
+      (reinterpret_cast<const WINDOWPOS*>(sent->lParam)->flags & SWP_SHOWWINDOW) != 0 &&
+      ::GetAncestor(sent->hwnd, GA_PARENT) == ::GetDesktopWindow()) {
+    RECT outer{};
+    RECT client{};
+    ::GetWindowRect(sent->hwnd, &outer);
+    ::GetClientRect(sent->hwnd, &client);
+    record("window_shown", {{"outer", rect_json(outer)},
+                            {"client_size", {client.right, client.bottom}},
+                            {"maximized", ::IsZoomed(sent->hwnd) != FALSE}});
+  }
+  return ::CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
 void start_dispatcher() {
   auto& state = runtime();
   if (state.dispatcher != nullptr) {
     return;
   }
+  ::SetWindowsHookExW(WH_CALLWNDPROCRET, &watch_shown_windows, nullptr, ::GetCurrentThreadId());
   register_window_class();
   state.dispatcher = ::CreateWindowExW(0, WINDOW_CLASS.data(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                        nullptr, ::GetModuleHandleW(nullptr), nullptr);
