@@ -6,6 +6,7 @@
 
 #include "commands/command_table.hpp"
 #include "core.hpp"
+#include "process_start.hpp"
 
 namespace veskaro::shell {
 
@@ -76,6 +77,8 @@ ApplicationBuilder& ApplicationBuilder::setup(SetupHook hook) {
 }
 
 Result<Application> ApplicationBuilder::build(ShellConfiguration configuration) {
+  // Before anything can make a window, the single-instance guard's included.
+  detail::prepare_process();
   auto core = std::make_unique<detail::Core>(std::move(configuration), detail::make_backend(),
                                              std::move(extensions_), std::move(setup_));
   // Extensions first: a second start hands off and ends here, before the toolkit, the display

@@ -30,20 +30,6 @@ constexpr std::wstring_view kTaskWindowClass = L"veskaro-shell-tasks";
 // Static initialisation runs on the thread that enters the program.
 const DWORD kProcessMainThread = ::GetCurrentThreadId();
 
-// Per-monitor awareness where the system has it (Windows 10 1703 and later), else system-wide.
-void make_process_dpi_aware() {
-  using SetContext = BOOL(WINAPI*)(HANDLE);
-  HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-  const auto set_context = user32 == nullptr
-                               ? nullptr
-                               : reinterpret_cast<SetContext>(reinterpret_cast<void*>(
-                                     ::GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
-  if (set_context != nullptr && set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) != FALSE) {
-    return;
-  }
-  ::SetProcessDPIAware();
-}
-
 }  // namespace
 
 Win32Backend::~Win32Backend() {
@@ -59,7 +45,6 @@ Status Win32Backend::initialise(const ShellConfiguration& configuration) {
   if (!on_main_thread()) {
     return Error{ErrorKind::not_allowed, "the event loop can only be created on the main thread"};
   }
-  make_process_dpi_aware();
   // WebView2 lives in a single-threaded apartment on the window thread.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   if (FAILED(com)) {

@@ -2,6 +2,7 @@
 // focus and close requests it reports.
 #include "win32_window.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -76,6 +77,25 @@ double monitor_scale(HMONITOR monitor) {
   return 1.0;
 }
 
+void add_frame(RECT& area, DWORD style, DWORD ex_style, double scale) {
+  // Windows 10 1607 and later; before it the system frame does not follow the monitor.
+  using AdjustForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto adjust_for_dpi = [] {
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    return user32 == nullptr ? nullptr
+                             : reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(
+                                   ::GetProcAddress(user32, "AdjustWindowRectExForDpi")));
+  }();
+  const auto dpi = static_cast<UINT>(std::lround(scale * kBaseDpi));
+  if (adjust_for_dpi == nullptr || adjust_for_dpi(&area, style, FALSE, ex_style, dpi) == FALSE) {
+    ::AdjustWindowRectEx(&area, style, FALSE, ex_style);
+  }
+}
+
+LONG physical_length(double logical, double scale) {
+  return static_cast<LONG>(std::lround(logical * scale));
+}
+
 Result<std::unique_ptr<detail::NativeWindow>> create_native_window(
     const WindowContext& context, const WindowSettings& settings,
     const std::vector<InitializationScript>& extra_scripts, detail::WindowObserver observer,
@@ -124,9 +144,9 @@ void Win32NativeWindow::update_minimum(double scale, DWORD style) {
   if (style == 0 && window_ != nullptr) {
     style = static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE));
   }
-  RECT minimum{0, 0, static_cast<LONG>(settings_.min_inner_size->width * scale),
-               static_cast<LONG>(settings_.min_inner_size->height * scale)};
-  ::AdjustWindowRectEx(&minimum, style, FALSE, 0);
+  RECT minimum{0, 0, physical_length(settings_.min_inner_size->width, scale),
+               physical_length(settings_.min_inner_size->height, scale)};
+  add_frame(minimum, style, 0, scale);
   min_outer_ = POINT{minimum.right - minimum.left, minimum.bottom - minimum.top};
 }
 
@@ -150,10 +170,10 @@ Status Win32NativeWindow::create_native(const WindowContext& context) {
   const DWORD style = WS_OVERLAPPEDWINDOW;
   RECT area{0, 0, 0, 0};
   if (settings_.inner_size) {
-    area.right = static_cast<LONG>(settings_.inner_size->width * scale);
-    area.bottom = static_cast<LONG>(settings_.inner_size->height * scale);
+    area.right = physical_length(settings_.inner_size->width, scale);
+    area.bottom = physical_length(settings_.inner_size->height, scale);
   }
-  ::AdjustWindowRectEx(&area, style, FALSE, 0);
+  add_frame(area, style, 0, scale);
   update_minimum(scale, style);
   int width = settings_.inner_size ? area.right - area.left : CW_USEDEFAULT;
   int height = settings_.inner_size ? area.bottom - area.top : CW_USEDEFAULT;

@@ -37,6 +37,11 @@ Result<std::unique_ptr<detail::NativeWindow>> create_native_window(
 
 // The monitor's scale: its DPI over the 96 of a scale of 1.
 [[nodiscard]] double monitor_scale(HMONITOR monitor);
+// Grows a client rectangle to the window's outer one, with the frame as thick as it is at that
+// scale.
+void add_frame(RECT& area, DWORD style, DWORD ex_style, double scale);
+// Logical pixels to physical ones at a scale, rounded.
+[[nodiscard]] LONG physical_length(double logical, double scale);
 
 // Presses in the application's windows reach the window in the foreground
 // (win32_input.cpp); each window watches from its making to its end.

@@ -29,8 +29,8 @@ void Win32NativeWindow::set_style_bits(LONG_PTR bits, bool on) const {
 }
 
 void Win32NativeWindow::adjust_for_frame(RECT& area) const {
-  ::AdjustWindowRectEx(&area, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+  add_frame(area, static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_STYLE)),
+            static_cast<DWORD>(::GetWindowLongPtrW(window_, GWL_EXSTYLE)), scale_factor());
 }
 
 Status Win32NativeWindow::navigate(const std::string& url) {

@@ -375,6 +375,38 @@ class Restoring(ProgramCase):
                 self.close_and_expect_success(run)
 
 
+class Scaling(ProgramCase):
+    """The client area is the window's logical size at the display's scale, from the first
+    showing on."""
+
+    DESKTOP_KEY = "HKCU\\Control Panel\\Desktop"
+
+    def set_dpi(self, dpi):
+        command = ["reg", "add", self.DESKTOP_KEY, "/v", "LogPixels", "/t", "REG_DWORD",
+                   "/d", str(dpi), "/f"] if dpi else \
+            ["reg", "delete", self.DESKTOP_KEY, "/v", "LogPixels", "/f"]
+        subprocess.run([OPTIONS.wine, *command], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+    # (the display's DPI, None for Wine's default of 96; the client size first shown)
+    CASES = [(None, [1280, 840]), (144, [1920, 1260])]
+
+    def test_the_client_area_is_the_logical_size_at_every_scale(self):
+        state_file = user_folder("Roaming") / IDENTIFIER / ".window-state.json"
+        self.addCleanup(lambda: self.set_dpi(None))
+        for dpi, client in self.CASES:
+            with self.subTest(dpi=dpi):
+                state_file.unlink(missing_ok=True)
+                self.set_dpi(dpi)
+                run = self.start()
+                run.wait_for_call("ICoreWebView2.Navigate")
+                first = run.wait_for_call("window_shown")
+                self.assertEqual(first["client_size"], client, first)
+                self.assertFalse(first["maximized"])
+                self.close_and_expect_success(run)
+        state_file.unlink(missing_ok=True)
+
+
 def app_version():
     identity = (Path(__file__).resolve().parents[3] / "config" / "identity.hpp").read_text()
     return re.search(r'APP_VERSION = "([^"]+)"', identity).group(1)

@@ -22,7 +22,8 @@ export VESKARO_OPENER_LOG="$work/opened.log"
 # Wine; it only logs it. Such a line fails the run.
 export WINEDEBUG=-all,err+seh
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" "$python" "$@" --wine "$runner" \
+# Large enough for the window at a scale of 1.5 (the system keeps a window within the screen).
+xvfb-run -a -s "-screen 0 2560x1600x24" "$python" "$@" --wine "$runner" \
   2> >(tee "$work/stderr.log" >&2) || status=$?
 wait
 if grep -q 'err:seh' "$work/stderr.log"; then
