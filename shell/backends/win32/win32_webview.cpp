@@ -114,6 +114,10 @@ HRESULT Win32NativeWindow::on_controller(HRESULT result, ICoreWebView2Controller
   connect_events();
   controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
   resize_controller();
+  // The window was shown and focused before its web view existed.
+  if (::GetForegroundWindow() == window_) {
+    focus_page();
+  }
   if (pending_url_) {
     webview_->Navigate(widen(*std::exchange(pending_url_, std::nullopt)).c_str());
   }
@@ -156,6 +160,18 @@ void Win32NativeWindow::resize_controller() {
     RECT area{};
     ::GetClientRect(window_, &area);
     controller_->put_Bounds(area);
+  }
+}
+
+void Win32NativeWindow::focus_page() {
+  if (controller_) {
+    controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+}
+
+void Win32NativeWindow::notify_moved() {
+  if (controller_) {
+    controller_->NotifyParentWindowPositionChanged();
   }
 }
 

@@ -249,12 +249,22 @@ std::optional<LRESULT> Win32NativeWindow::handle(UINT message, WPARAM wparam, LP
         observer_.on_event(settings_.label, WindowResized{inner_size()});
       }
       return std::nullopt;
+    case WM_MOVING:
+      notify_moved();
+      return std::nullopt;
     case WM_MOVE:
+      notify_moved();
       if (observer_.on_event) {
         observer_.on_event(settings_.label, WindowMoved{outer_position()});
       }
       return std::nullopt;
+    case WM_SETFOCUS:
+      focus_page();
+      return 0;
     case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE) {
+        focus_page();
+      }
       if (observer_.on_event) {
         observer_.on_event(settings_.label, WindowFocusChanged{LOWORD(wparam) != WA_INACTIVE});
       }

@@ -134,6 +134,10 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   void configure_webview();
   void connect_events();
   void resize_controller();
+  // Keyboard focus goes on to the page, whose input lives in the engine's own window.
+  void focus_page();
+  // The engine places its pop-ups (menus, pickers) from the window's place on the screen.
+  void notify_moved();
 
   WindowSettings settings_;
   detail::WindowObserver observer_;

@@ -54,12 +54,14 @@ Status Win32NativeWindow::unminimize() {
   return success();
 }
 Status Win32NativeWindow::set_focus() {
-  if (::IsWindowVisible(window_) == FALSE || ::IsIconic(window_) != FALSE ||
-      ::GetForegroundWindow() == window_) {
+  if (::IsWindowVisible(window_) == FALSE || ::IsIconic(window_) != FALSE) {
     return success();
   }
-  ::SetForegroundWindow(window_);
-  ::SetFocus(window_);
+  if (::GetForegroundWindow() != window_) {
+    ::SetForegroundWindow(window_);
+    ::SetFocus(window_);
+  }
+  focus_page();
   return success();
 }
 Status Win32NativeWindow::maximize() {

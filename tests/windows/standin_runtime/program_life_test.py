@@ -216,6 +216,32 @@ class StartUp(ProgramCase):
         self.close_and_expect_success(run)
 
 
+class Focus(ProgramCase):
+    PROGRAMMATIC = 0  # COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
+
+    def focus_moves(self, run):
+        return [c["reason"] for c in named(run.calls(), "ICoreWebView2Controller.MoveFocus")]
+
+    def test_the_keyboard_focus_reaches_the_page(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.wait_for_call("ICoreWebView2Controller.MoveFocus")
+        self.assertEqual(set(self.focus_moves(run)), {self.PROGRAMMATIC}, "at start")
+        before = len(self.focus_moves(run))
+        run.play(event="focus_window")
+        self.assertGreater(len(self.focus_moves(run)), before, "back in the window")
+        self.assertEqual(set(self.focus_moves(run)), {self.PROGRAMMATIC})
+
+    def test_the_engine_hears_of_every_move(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        before = len(named(run.calls(), "ICoreWebView2Controller.NotifyParentWindowPositionChanged"))
+        run.play(event="move_window", x=321, y=123)
+        after = named(run.calls(), "ICoreWebView2Controller.NotifyParentWindowPositionChanged")
+        self.assertGreater(len(after), before)
+        self.close_and_expect_success(run)
+
+
 class PageCalls(ProgramCase):
     # (where the call comes from, through a frame?, the reply expected)
     CASES = [

@@ -1292,6 +1292,24 @@ bool resize_window(const json& event) {
                         SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
 
+bool move_window(const json& event) {
+  const HWND root = host_window();
+  return root != nullptr &&
+         ::SetWindowPos(root, nullptr, event.value("x", 0), event.value("y", 0), 0, 0,
+                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+
+// The keyboard focus leaves the window for one of the stand-in's own and comes back, as after the
+// user switched to another program and back.
+bool focus_window(const json& /*event*/) {
+  const HWND root = host_window();
+  if (root == nullptr) {
+    return false;
+  }
+  ::SetFocus(runtime().view);
+  return ::SetFocus(root) != nullptr || ::GetFocus() == root;
+}
+
 using WebViewEvent = std::function<bool(WebView&, const json&)>;
 
 const std::map<std::string, WebViewEvent>& webview_events() {
@@ -1372,6 +1390,12 @@ bool play(const json& event) {
   }
   if (kind == "resize_window") {
     return resize_window(event);
+  }
+  if (kind == "move_window") {
+    return move_window(event);
+  }
+  if (kind == "focus_window") {
+    return focus_window(event);
   }
   const auto found = webview_events().find(kind);
   WebView* webview = current_webview().get();
