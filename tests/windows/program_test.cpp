@@ -46,7 +46,7 @@ struct Child {
 };
 
 // Starts the program with its standard error on a pipe.
-Child start_program(const std::wstring& arguments) {
+Child start_program(const std::wstring& arguments, const std::wstring& program = program_path()) {
   Child child;
   SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
   HANDLE read = nullptr;
@@ -57,7 +57,7 @@ Child start_program(const std::wstring& arguments) {
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdError = write;
-  std::wstring command = L"\"" + program_path() + L"\"" + arguments;
+  std::wstring command = L"\"" + program + L"\"" + arguments;
   EXPECT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                &startup, &child.info));
   ::CloseHandle(write);
@@ -233,6 +233,46 @@ TEST(WindowsProgram, WithoutARuntimeItSaysSoInADialogThenEndsAbnormallyWithTheLi
   EXPECT_EQ(errors.rfind(prefix, 0), 0U) << errors;
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << "one line: " << errors;
   EXPECT_TRUE(visible_windows_of(child.info.dwProcessId).empty());
+}
+
+// The texts of a dialog's controls, joined.
+std::wstring texts_of(HWND dialog) {
+  std::wstring texts;
+  ::EnumChildWindows(
+      dialog,
+      +[](HWND control, LPARAM joined) -> BOOL {
+        wchar_t text[1024] = {};
+        ::GetWindowTextW(control, text, 1024);
+        reinterpret_cast<std::wstring*>(joined)->append(text).append(L"\n");
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+TEST(WindowsProgram, WithoutItsLoaderItSaysTheInstallationIsBroken) {
+  wchar_t temporary[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temporary);
+  const std::wstring folder = std::wstring(temporary) + L"veskaro-without-loader";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring alone = folder + L"\\veskaro-desktop.exe";
+  ASSERT_TRUE(::CopyFileW(program_path().c_str(), alone.c_str(), FALSE));
+  auto child = start_program(L"", alone);
+  HWND dialog = wait_for_product_dialog(child);
+  ASSERT_NE(dialog, nullptr) << "no dialog titled " << veskaro::PRODUCT_NAME;
+  const std::wstring texts = texts_of(dialog);
+  ::SendMessageW(dialog, kClickButton, IDOK, 0);
+  EXPECT_NE(texts.find(L"Установка программы повреждена"), std::wstring::npos);
+  EXPECT_EQ(texts.find(L"WebView2 Runtime"), std::wstring::npos);
+  EXPECT_NE(wait_for_exit(child.process.get()), 0U);
+  const std::string errors = read_all(child.error_read.get());
+  EXPECT_EQ(errors.rfind("Failed to setup app: error encountered during setup hook: "
+                         "the program's installation is broken: cannot load ",
+                         0),
+            0U)
+      << errors;
+  ::DeleteFileW(alone.c_str());
+  ::RemoveDirectoryW(folder.c_str());
 }
 
 // Without a runtime the program waits on its dialog; its hand-off window is up by then.

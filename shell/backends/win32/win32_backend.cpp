@@ -88,7 +88,7 @@ Result<std::unique_ptr<detail::NativeWindow>> Win32Backend::create_window(
     auto loader = WebView2Loader::load();
     if (!loader) {
       // A GUI program's standard error is seen by nobody: say it where the user looks.
-      show_missing_runtime_dialog(product_name_);
+      show_loader_failure_dialog(product_name_, loader.error());
       return loader.error();
     }
     loader_ = std::move(loader).value();

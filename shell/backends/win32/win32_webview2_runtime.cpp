@@ -18,6 +18,10 @@ constexpr std::wstring_view kMissingContent =
     L"Программе нужна среда выполнения Microsoft Edge WebView2 (Microsoft Edge WebView2 "
     L"Runtime). Установите её с сайта Microsoft: "
     L"https://developer.microsoft.com/microsoft-edge/webview2/ и запустите программу снова.";
+// The loader ships beside the program, so without it the installation itself is damaged.
+constexpr std::wstring_view kBrokenInstruction = L"Установка программы повреждена";
+constexpr std::wstring_view kBrokenContent =
+    L"Рядом с программой нет исправного файла WebView2Loader.dll. Переустановите программу.";
 
 std::wstring executable_folder() {
   std::wstring path(MAX_PATH, L'\0');
@@ -39,6 +43,10 @@ std::wstring executable_folder() {
 
 Error missing_runtime(const std::string& why) {
   return Error{ErrorKind::unavailable, "the Microsoft Edge WebView2 Runtime is missing: " + why};
+}
+
+Error broken_installation(const std::string& why) {
+  return Error{ErrorKind::not_found, "the program's installation is broken: " + why};
 }
 
 }  // namespace
@@ -71,7 +79,8 @@ Result<WebView2Loader> WebView2Loader::load() {
   const std::wstring path = executable_folder() + std::wstring(kLoaderFile);
   loader.module_ = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (loader.module_ == nullptr) {
-    return missing_runtime("cannot load " + narrow(path) + ": " + os_error_text(::GetLastError()));
+    return broken_installation("cannot load " + narrow(path) + ": " +
+                               os_error_text(::GetLastError()));
   }
   loader.create_ = reinterpret_cast<decltype(create_)>(reinterpret_cast<void*>(
       ::GetProcAddress(loader.module_, "CreateCoreWebView2EnvironmentWithOptions")));
@@ -80,7 +89,7 @@ Result<WebView2Loader> WebView2Loader::load() {
           reinterpret_cast<void*>(
               ::GetProcAddress(loader.module_, "GetAvailableCoreWebView2BrowserVersionString")));
   if (loader.create_ == nullptr || available == nullptr) {
-    return missing_runtime(narrow(path) + " lacks the loader's entry points");
+    return broken_installation(narrow(path) + " lacks the loader's entry points");
   }
   CoTaskText version;
   const HRESULT found = available(nullptr, version.put());
@@ -100,10 +109,11 @@ HRESULT WebView2Loader::create_environment(
   return create_(nullptr, user_data_folder.c_str(), nullptr, completed);
 }
 
-void show_missing_runtime_dialog(std::string_view title) {
+void show_loader_failure_dialog(std::string_view title, const Error& failure) {
+  const bool broken = failure.kind == ErrorKind::not_found;
   const std::wstring caption = widen(title);
-  const std::wstring instruction(kMissingInstruction);
-  const std::wstring content(kMissingContent);
+  const std::wstring instruction(broken ? kBrokenInstruction : kMissingInstruction);
+  const std::wstring content(broken ? kBrokenContent : kMissingContent);
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;

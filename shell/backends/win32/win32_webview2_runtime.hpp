@@ -23,7 +23,8 @@ class WebView2Loader {
   ~WebView2Loader();
 
   // Loads the loader from the executable's folder (never from the search path) and checks that
-  // a runtime is installed; either failing means the runtime cannot be used.
+  // a runtime is installed. A loader missing or unusable is a broken installation (not_found);
+  // no installed runtime is unavailable.
   static Result<WebView2Loader> load();
 
   [[nodiscard]] explicit operator bool() const noexcept { return module_ != nullptr; }
@@ -41,8 +42,8 @@ class WebView2Loader {
   std::string version_;
 };
 
-// Tells the user, in a system dialog, that the runtime is missing and where to get it; returns
-// when the user closes it.
-void show_missing_runtime_dialog(std::string_view title);
+// Tells the user, in a system dialog, what load() found: that the runtime is missing and where to
+// get it, or that the installation is broken; returns when the user closes it.
+void show_loader_failure_dialog(std::string_view title, const Error& failure);
 
 }  // namespace veskaro::shell::win32
