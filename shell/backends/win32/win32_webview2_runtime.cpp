@@ -19,8 +19,8 @@ constexpr std::wstring_view kMissingContent =
     L"Runtime). Установите её с сайта Microsoft: "
     L"https://developer.microsoft.com/microsoft-edge/webview2/ и запустите программу снова.";
 // The loader ships beside the program, so without it the installation itself is damaged.
-constexpr std::wstring_view kBrokenInstruction = L"Установка программы повреждена";
-constexpr std::wstring_view kBrokenContent =
+constexpr std::wstring_view BROKEN_INSTRUCTION = L"Установка программы повреждена";
+constexpr std::wstring_view BROKEN_CONTENT =
     L"Рядом с программой нет исправного файла WebView2Loader.dll. Переустановите программу.";
 
 std::wstring executable_folder() {
@@ -112,8 +112,8 @@ HRESULT WebView2Loader::create_environment(
 void show_loader_failure_dialog(std::string_view title, const Error& failure) {
   const bool broken = failure.kind == ErrorKind::not_found;
   const std::wstring caption = widen(title);
-  const std::wstring instruction(broken ? kBrokenInstruction : kMissingInstruction);
-  const std::wstring content(broken ? kBrokenContent : kMissingContent);
+  const std::wstring instruction(broken ? BROKEN_INSTRUCTION : kMissingInstruction);
+  const std::wstring content(broken ? BROKEN_CONTENT : kMissingContent);
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
