@@ -261,7 +261,7 @@ TEST(WindowsProgram, WithoutItsLoaderItSaysTheInstallationIsBroken) {
   HWND dialog = wait_for_product_dialog(child);
   ASSERT_NE(dialog, nullptr) << "no dialog titled " << veskaro::PRODUCT_NAME;
   const std::wstring texts = texts_of(dialog);
-  ::SendMessageW(dialog, kClickButton, IDOK, 0);
+  ::SendMessageW(dialog, CLICK_BUTTON, IDOK, 0);
   EXPECT_NE(texts.find(L"Установка программы повреждена"), std::wstring::npos);
   EXPECT_EQ(texts.find(L"WebView2 Runtime"), std::wstring::npos);
   EXPECT_NE(wait_for_exit(child.process.get()), 0U);
