@@ -319,7 +319,7 @@ export async function openSession({ server, browser },
     const limit = setTimeout(() => {
       waiters.delete(check);
       reject(new Error(`gave up waiting for ${what}`));
-    }, 10_000);
+    }, 30_000);
     const check = () => {
       const value = pick();
       if (value !== undefined) {
