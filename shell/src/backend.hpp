@@ -69,8 +69,6 @@ class NativeWindow {
   virtual Status toggle_devtools() = 0;
   // Delivers a message (JSON text) to the window's top document as a window "message" event.
   virtual Status post_page_message(std::string_view json) = 0;
-
-  virtual PlatformWebview& webview() = 0;
 };
 
 // How a native window reports back to the core. All calls come on the event-loop thread.
@@ -107,6 +105,12 @@ struct WindowObserver {
   std::function<void(DownloadId id)> on_download_failed;
   // The download ended; engines may report a failure first. The saved file's path, if any.
   std::function<void(DownloadId id, std::optional<std::string> path)> on_download_finished;
+  // A page asked for a permission (or asked what it would get, navigator.permissions.query):
+  // what to do with it. The request says whether the backend can put the question itself.
+  std::function<PermissionAnswer(const std::string& label, const PermissionRequest& request)>
+      on_permission_request;
+  // The web view's permission requests could not be hooked.
+  std::function<void(const std::string& label, const Error& error)> on_permission_hook_failed;
 };
 
 // What a program fixes about its backend when it is linked; nothing a user or a page can change.

@@ -91,14 +91,6 @@ Status FakeWindow::post_page_message(std::string_view json) {
   return success();
 }
 
-Status FakeWindow::add_permission_request_handler(shell::PermissionHandler handler) {
-  if (!permission_hook_result) {
-    return permission_hook_result;
-  }
-  permission_handlers.push_back(std::move(handler));
-  return success();
-}
-
 void FakeWindow::user_closes() {
   if (observer.on_close_requested && !observer.on_close_requested(settings.label)) {
     return;
@@ -114,6 +106,10 @@ shell::Result<std::string> FakeWindow::page_calls(std::string origin, std::strin
                                                                .args_json = std::move(args)});
 }
 
+shell::PermissionAnswer FakeWindow::page_asks(const shell::PermissionRequest& request) {
+  return observer.on_permission_request(settings.label, request);
+}
+
 Status FakeBackend::initialise(const shell::ShellConfiguration& /*configuration*/) {
   return success();
 }
@@ -122,6 +118,9 @@ shell::Result<std::unique_ptr<shell::detail::NativeWindow>> FakeBackend::create_
     const shell::WindowSettings& settings,
     const std::vector<shell::InitializationScript>& extra_scripts,
     shell::detail::WindowObserver observer, shell::detail::NativeWindow* /*opener*/) {
+  if (permission_hook_failure) {
+    observer.on_permission_hook_failed(settings.label, *std::exchange(permission_hook_failure, {}));
+  }
   auto window = std::make_unique<FakeWindow>(settings, std::move(observer), &created);
   extension_scripts.push_back(extra_scripts);
   return std::unique_ptr<shell::detail::NativeWindow>(std::move(window));

@@ -16,13 +16,6 @@ namespace {
 
 using namespace veskaro::shell;
 
-class NoWebview final : public PlatformWebview {
- public:
-  Status add_permission_request_handler(PermissionHandler /*handler*/) override {
-    return success();
-  }
-};
-
 // A window that keeps its state in fields, logs the commands it gets, and can be told to
 // fail one of them or to report a move at once, as some platforms do.
 class FakeWindow final : public detail::NativeWindow {
@@ -104,7 +97,6 @@ class FakeWindow final : public detail::NativeWindow {
   Status toggle_maximize() override { return success(); }
   Status toggle_devtools() override { return success(); }
   Status post_page_message(std::string_view /*json*/) override { return success(); }
-  PlatformWebview& webview() override { return webview_; }
 
   // What the backend reports when the user or the window manager changes the window.
   void moved(PhysicalPosition to) {
@@ -126,7 +118,6 @@ class FakeWindow final : public detail::NativeWindow {
     change();
     return success();
   }
-  NoWebview webview_;
 };
 
 class FakeBackend final : public detail::Backend {

@@ -51,7 +51,7 @@ void stop_watching_user_presses();
 // The window is handed out hidden while WebView2 creates its web view asynchronously, so the
 // core can place and show it first; finish_opening() waits for the web view, and commands that
 // need it before then are kept (the address to load) or refused.
-class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebview {
+class Win32NativeWindow final : public detail::NativeWindow {
  public:
   Win32NativeWindow(WindowSettings settings, detail::WindowObserver observer);
   Win32NativeWindow(const Win32NativeWindow&) = delete;
@@ -101,10 +101,6 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   // win32_page_channel.cpp
   Status post_page_message(std::string_view json) override;
 
-  PlatformWebview& webview() override { return *this; }
-  // win32_permissions.cpp
-  Status add_permission_request_handler(PermissionHandler handler) override;
-
   // win32_input.cpp: a key or mouse button press while this window is in the foreground.
   void report_user_press();
 
@@ -133,6 +129,9 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
   void configure_webview();
   void connect_events();
+  // win32_permissions.cpp: the web view's permission requests go to the core; a failure to hook
+  // them is reported to it too.
+  void connect_permissions();
   void resize_controller();
   // Keyboard focus goes on to the page, whose input lives in the engine's own window.
   void focus_page();
