@@ -17,12 +17,12 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kMemoryKey = "veskaro-permission-memory";
+constexpr const char* MEMORY_KEY = "veskaro-permission-memory";
 
 detail::PermissionMemory* memory_of(WebKitWebView* view) {
   auto* context = webkit_web_view_get_context(view);
   return context != nullptr ? static_cast<detail::PermissionMemory*>(
-                                  g_object_get_data(G_OBJECT(context), kMemoryKey))
+                                  g_object_get_data(G_OBJECT(context), MEMORY_KEY))
                             : nullptr;
 }
 
@@ -137,7 +137,7 @@ void attach_permission_memory(WebKitWebContext* context, const std::string& prof
   auto* memory = new detail::PermissionMemory(profile_folder + "/" +
                                               std::string(detail::PERMISSION_ANSWERS_FILE_NAME));
   g_object_set_data_full(
-      G_OBJECT(context), kMemoryKey, memory,
+      G_OBJECT(context), MEMORY_KEY, memory,
       +[](gpointer p) { delete static_cast<detail::PermissionMemory*>(p); });
   g_signal_connect(context, "initialize-notification-permissions",
                    G_CALLBACK(initialise_notification_permissions), memory);
