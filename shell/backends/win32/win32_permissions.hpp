@@ -15,8 +15,8 @@ namespace veskaro::shell::win32 {
 
 // Acts on microphone and camera requests only: reads the requesting address (freeing WebView2's
 // string at once), asks the decision, and sets the state to allow or deny when it says so; any
-// other answer, and any other request, is left as the web view delivered it. A failing WebView2 call's HRESULT is returned
-// with its error information set back on the thread.
+// other answer, and any other request, is left as the web view delivered it. A failing WebView2
+// call's HRESULT is returned with its error information set back on the thread.
 HRESULT handle_permission_request(const PermissionHandler& decide, ICoreWebView2* sender,
                                   ICoreWebView2PermissionRequestedEventArgs* args);
 
