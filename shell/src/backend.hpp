@@ -28,7 +28,6 @@ class NativeWindow {
 
   virtual Status navigate(const std::string& url) = 0;
   virtual Status show() = 0;
-  virtual Status hide() = 0;
   virtual Status unminimize() = 0;
   virtual Status set_focus() = 0;
   virtual Status maximize() = 0;
@@ -36,8 +35,6 @@ class NativeWindow {
   virtual Status set_decorations(bool decorated) = 0;
   virtual Status set_outer_position(PhysicalPosition position) = 0;
   virtual Status set_inner_size(PhysicalSize size) = 0;
-  // Asks the window to close, as the user's close button does.
-  virtual Status close() = 0;
   // Called once the window has been placed and shown: makes what it still lacks (a web view
   // that its engine makes asynchronously) and waits for it. The user may close the window
   // meanwhile; it then reports its destruction as usual and this returns an error.
@@ -74,7 +71,7 @@ class NativeWindow {
 // How a native window reports back to the core. All calls come on the event-loop thread.
 struct WindowObserver {
   std::function<void(const std::string& label, const WindowEvent& event)> on_event;
-  // The window's close button or a close() request: the core may veto by returning false.
+  // The window's close button: the core may veto by returning false.
   std::function<bool(const std::string& label)> on_close_requested;
   // The native window is gone; the core drops its record.
   std::function<void(const std::string& label)> on_destroyed;

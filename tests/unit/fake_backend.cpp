@@ -31,11 +31,6 @@ Status FakeWindow::show() {
   visible = true;
   return success();
 }
-Status FakeWindow::hide() {
-  commands.emplace_back("hide");
-  visible = false;
-  return success();
-}
 Status FakeWindow::unminimize() {
   commands.emplace_back("unminimize");
   minimized = false;
@@ -68,11 +63,6 @@ Status FakeWindow::set_outer_position(shell::PhysicalPosition value) {
 Status FakeWindow::set_inner_size(shell::PhysicalSize value) {
   commands.emplace_back("set_inner_size");
   size = value;
-  return success();
-}
-Status FakeWindow::close() {
-  commands.emplace_back("close");
-  user_closes();
   return success();
 }
 

@@ -26,7 +26,6 @@ class FakeWindow final : public shell::detail::NativeWindow {
 
   shell::Status navigate(const std::string& url) override;
   shell::Status show() override;
-  shell::Status hide() override;
   shell::Status unminimize() override;
   shell::Status set_focus() override;
   shell::Status maximize() override;
@@ -34,7 +33,6 @@ class FakeWindow final : public shell::detail::NativeWindow {
   shell::Status set_decorations(bool decorated) override;
   shell::Status set_outer_position(shell::PhysicalPosition position) override;
   shell::Status set_inner_size(shell::PhysicalSize size) override;
-  shell::Status close() override;
 
   [[nodiscard]] std::string title() const override { return settings.title; }
   [[nodiscard]] shell::PhysicalSize inner_size() const override { return size; }

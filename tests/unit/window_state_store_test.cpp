@@ -38,9 +38,6 @@ class FakeWindow final : public detail::NativeWindow {
   Status show() override {
     return command("show", [this] { visible = true; });
   }
-  Status hide() override {
-    return command("hide", [this] { visible = false; });
-  }
   Status unminimize() override {
     return command("unminimize", [this] { minimized = false; });
   }
@@ -73,7 +70,6 @@ class FakeWindow final : public detail::NativeWindow {
                      }
                    });
   }
-  Status close() override { return success(); }
 
   [[nodiscard]] std::string title() const override { return {}; }
   [[nodiscard]] PhysicalSize inner_size() const override { return size; }

@@ -44,7 +44,6 @@ class GtkNativeWindow final : public detail::NativeWindow {
 
   Status navigate(const std::string& url) override;
   Status show() override;
-  Status hide() override;
   Status unminimize() override;
   Status set_focus() override;
   Status maximize() override;
@@ -52,7 +51,6 @@ class GtkNativeWindow final : public detail::NativeWindow {
   Status set_decorations(bool decorated) override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
-  Status close() override;
 
   [[nodiscard]] std::string title() const override;
   [[nodiscard]] PhysicalSize inner_size() const override;

@@ -68,7 +68,6 @@ class Win32NativeWindow final : public detail::NativeWindow {
   // win32_window_commands.cpp
   Status navigate(const std::string& url) override;
   Status show() override;
-  Status hide() override;
   Status unminimize() override;
   Status set_focus() override;
   Status maximize() override;
@@ -76,7 +75,6 @@ class Win32NativeWindow final : public detail::NativeWindow {
   Status set_decorations(bool decorated) override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
-  Status close() override;
   [[nodiscard]] std::string title() const override;
   [[nodiscard]] PhysicalSize inner_size() const override;
   [[nodiscard]] PhysicalPosition outer_position() const override;
