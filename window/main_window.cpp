@@ -5,7 +5,6 @@
 
 #include "config/identity.hpp"
 #include "config/window_constants.hpp"
-#include "veskaro/shell/diagnostics.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/bridge_script.hpp"
 #include "window/new_window_handler.hpp"
@@ -17,29 +16,26 @@ shell::Status setup_main_window(shell::AppHandle app) {
   // The configuration holds the site's address, parsed once when it was made.
   const auto script = build_bridge_script(app.package_info().version);
 
-  auto window =
-      shell::WindowBuilder(app, std::string(MAIN_WINDOW_LABEL), app.config().frontend_location)
-          .title(std::string(PRODUCT_NAME))
-          .inner_size(MAIN_WINDOW_INNER_SIZE)
-          .min_inner_size(MAIN_WINDOW_MIN_INNER_SIZE)
-          .center()
-          .background_colour(MAIN_WINDOW_BACKGROUND)
-          .webview_background_colour(MAIN_WINDOW_BACKGROUND)
-          .zoom_hotkeys_enabled(true)
-          .initialization_script(script, /*main_frame_only=*/true)
-          .on_new_window([app,
-                          limit = std::make_shared<OutsideLaunchLimit>()](const url::Url& url) {
-            return handle_new_window_request(app, url, *limit, OutsideLaunchLimit::Clock::now());
-          })
-          .on_download([app](const shell::WebviewInfo& webview, shell::DownloadEvent& event) {
-            return handle_download_event(app, webview, event);
-          })
-          .build();
+  auto builder =
+      shell::WindowBuilder(app, std::string(MAIN_WINDOW_LABEL), app.config().frontend_location);
+  builder.title(std::string(PRODUCT_NAME))
+      .inner_size(MAIN_WINDOW_INNER_SIZE)
+      .min_inner_size(MAIN_WINDOW_MIN_INNER_SIZE)
+      .center()
+      .background_colour(MAIN_WINDOW_BACKGROUND)
+      .webview_background_colour(MAIN_WINDOW_BACKGROUND)
+      .zoom_hotkeys_enabled(true)
+      .initialization_script(script, /*main_frame_only=*/true)
+      .on_new_window([app, limit = std::make_shared<OutsideLaunchLimit>()](const url::Url& url) {
+        return handle_new_window_request(app, url, *limit, OutsideLaunchLimit::Clock::now());
+      })
+      .on_download([app](const shell::WebviewInfo& webview, shell::DownloadEvent& event) {
+        return handle_download_event(app, webview, event);
+      });
+  register_permission_handler(builder);
+  auto window = builder.build();
   if (!window) {
     return window.error();
-  }
-  if (const auto hooked = window->with_webview(register_permission_handler); !hooked) {
-    shell::report_failure(CAMERA_SETUP_FAILURE_PREFIX, hooked.error().message);
   }
   return shell::success();
 }

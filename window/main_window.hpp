@@ -1,15 +1,10 @@
 // The application's one window: built once, when the application is ready.
 #pragma once
 
-#include <string_view>
-
 #include "veskaro/shell/application.hpp"
 #include "veskaro/shell/webview.hpp"
 
 namespace veskaro {
-
-inline constexpr std::string_view CAMERA_SETUP_FAILURE_PREFIX =
-    "не удалось настроить доступ к камере: ";
 
 // Creates the main window; returns the shell's error when the window cannot be built.
 shell::Status setup_main_window(shell::AppHandle app);

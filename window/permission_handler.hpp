@@ -1,22 +1,25 @@
-// Hooks the main window's permission requests to the camera and microphone rule.
+// The main window's permission step: the camera and microphone rule, or where the backend can
+// put questions to the user, the rule that asks.
 #pragma once
 
 #include <string_view>
 
 #include "veskaro/shell/webview.hpp"
+#include "veskaro/shell/window_builder.hpp"
 
 namespace veskaro {
 
 inline constexpr std::string_view CAMERA_GRANT_FAILURE_PREFIX =
     "не удалось выдать доступ к камере: ";
 
-// The camera and microphone rule (policy/camera_grant.hpp) as the web view's handler.
+// Where the web view prompts on its own, everything but the camera rule
+// (policy/camera_grant.hpp) stays with it; where the backend can ask, the rule that asks the
+// user (policy/permission_prompts.hpp) answers instead, since the engine would refuse silently.
 [[nodiscard]] shell::PermissionAnswer handle_permission_request(
     const shell::PermissionRequest& request);
 
-// Hooks the web view's permission requests to handle_permission_request, or where the web view
-// would refuse silently, to the rule that asks the user. A failure to hook is reported on
-// standard error; the window works on without the grants.
-void register_permission_handler(shell::PlatformWebview& webview);
+// Sets handle_permission_request as the window's permission handler. A failure to hook the web
+// view is reported on standard error; the window works on without the grants.
+void register_permission_handler(shell::WindowBuilder& builder);
 
 }  // namespace veskaro

@@ -28,7 +28,6 @@ class NativeWindow {
 
   virtual Status navigate(const std::string& url) = 0;
   virtual Status show() = 0;
-  virtual Status hide() = 0;
   virtual Status unminimize() = 0;
   virtual Status set_focus() = 0;
   virtual Status maximize() = 0;
@@ -36,8 +35,6 @@ class NativeWindow {
   virtual Status set_decorations(bool decorated) = 0;
   virtual Status set_outer_position(PhysicalPosition position) = 0;
   virtual Status set_inner_size(PhysicalSize size) = 0;
-  // Asks the window to close, as the user's close button does.
-  virtual Status close() = 0;
   // Called once the window has been placed and shown: makes what it still lacks (a web view
   // that its engine makes asynchronously) and waits for it. The user may close the window
   // meanwhile; it then reports its destruction as usual and this returns an error.
@@ -69,14 +66,12 @@ class NativeWindow {
   virtual Status toggle_devtools() = 0;
   // Delivers a message (JSON text) to the window's top document as a window "message" event.
   virtual Status post_page_message(std::string_view json) = 0;
-
-  virtual PlatformWebview& webview() = 0;
 };
 
 // How a native window reports back to the core. All calls come on the event-loop thread.
 struct WindowObserver {
   std::function<void(const std::string& label, const WindowEvent& event)> on_event;
-  // The window's close button or a close() request: the core may veto by returning false.
+  // The window's close button: the core may veto by returning false.
   std::function<bool(const std::string& label)> on_close_requested;
   // The native window is gone; the core drops its record.
   std::function<void(const std::string& label)> on_destroyed;
@@ -107,6 +102,12 @@ struct WindowObserver {
   std::function<void(DownloadId id)> on_download_failed;
   // The download ended; engines may report a failure first. The saved file's path, if any.
   std::function<void(DownloadId id, std::optional<std::string> path)> on_download_finished;
+  // A page asked for a permission (or asked what it would get, navigator.permissions.query):
+  // what to do with it. The request says whether the backend can put the question itself.
+  std::function<PermissionAnswer(const std::string& label, const PermissionRequest& request)>
+      on_permission_request;
+  // The web view's permission requests could not be hooked.
+  std::function<void(const std::string& label, const Error& error)> on_permission_hook_failed;
 };
 
 // What a program fixes about its backend when it is linked; nothing a user or a page can change.

@@ -105,7 +105,8 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
     return handle_page_call(label, *call);
   };
   facts_.observe(observer);
-  facts_.window_opened(settings.label, settings.on_new_window, settings.on_download);
+  facts_.window_opened(settings.label, settings.on_new_window, settings.on_download,
+                       settings.on_permission_request, settings.on_permission_hook_failed);
   auto native = backend_->create_window(settings, extension_scripts, std::move(observer), opener);
   if (!native) {
     facts_.window_closed(settings.label);

@@ -24,13 +24,24 @@ void EngineFacts::observe(WindowObserver& observer) {
   observer.on_download_finished = [this](DownloadId id, std::optional<std::string> path) {
     download_finished(id, std::move(path));
   };
+  observer.on_permission_request = [this](const std::string& label,
+                                          const PermissionRequest& request) {
+    return permission_requested(label, request);
+  };
+  observer.on_permission_hook_failed = [this](const std::string& label, const Error& error) {
+    permission_hook_failed(label, error);
+  };
 }
 
 void EngineFacts::window_opened(const std::string& label, NewWindowHandler on_new_window,
-                                DownloadHandler on_download) {
-  windows_.insert_or_assign(label, FollowedWindow{.on_new_window = std::move(on_new_window),
-                                                  .on_download = std::move(on_download),
-                                                  .gate = {}});
+                                DownloadHandler on_download, PermissionHandler on_permission,
+                                PermissionHookFailedHandler on_permission_hook_failed) {
+  windows_.insert_or_assign(
+      label, FollowedWindow{.on_new_window = std::move(on_new_window),
+                            .on_download = std::move(on_download),
+                            .on_permission = std::move(on_permission),
+                            .on_permission_hook_failed = std::move(on_permission_hook_failed),
+                            .gate = {}});
 }
 
 void EngineFacts::window_closed(const std::string& label) {
@@ -69,6 +80,26 @@ NewWindowAnswer EngineFacts::new_window_requested(const std::string& label,
   const auto window = windows_.find(label);
   return answer_new_window_request(
       window != windows_.end() ? window->second.on_new_window : NewWindowHandler{}, address);
+}
+
+PermissionAnswer EngineFacts::permission_requested(const std::string& label,
+                                                   const PermissionRequest& request) const {
+  const auto window = windows_.find(label);
+  if (window == windows_.end() || !window->second.on_permission) {
+    return PermissionAnswer::leave_to_webview;
+  }
+  const auto answer = window->second.on_permission(request);
+  if (answer == PermissionAnswer::ask && !request.can_ask) {
+    return PermissionAnswer::leave_to_webview;
+  }
+  return answer;
+}
+
+void EngineFacts::permission_hook_failed(const std::string& label, const Error& error) const {
+  const auto window = windows_.find(label);
+  if (window != windows_.end() && window->second.on_permission_hook_failed) {
+    window->second.on_permission_hook_failed(error);
+  }
 }
 
 std::optional<DownloadId> EngineFacts::download_started(const std::string& label,

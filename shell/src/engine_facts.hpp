@@ -1,6 +1,7 @@
 // What backends hand the core about their engines, and the shared rules the core runs on those
 // facts for every backend alike: the new-window answer, the download gate and the report of
-// each download's end, and the presses that let a page's downloads and outside launches through.
+// each download's end, the presses that let a page's downloads and outside launches through, and
+// the answer to a permission request.
 #pragma once
 
 #include <chrono>
@@ -33,7 +34,8 @@ class EngineFacts {
   void observe(WindowObserver& observer);
 
   void window_opened(const std::string& label, NewWindowHandler on_new_window,
-                     DownloadHandler on_download);
+                     DownloadHandler on_download, PermissionHandler on_permission = {},
+                     PermissionHookFailedHandler on_permission_hook_failed = {});
   void window_closed(const std::string& label);
   // A new top-level document: its downloads start afresh.
   void document_committed(const std::string& label);
@@ -47,6 +49,12 @@ class EngineFacts {
   [[nodiscard]] NewWindowAnswer new_window_requested(const std::string& label,
                                                      std::string_view address, bool user_initiated,
                                                      Clock::time_point now);
+  // A page asked for a permission: the window's handler answers; without one, and for an ask
+  // the backend cannot put to the user, the request stays with the web view.
+  [[nodiscard]] PermissionAnswer permission_requested(const std::string& label,
+                                                      const PermissionRequest& request) const;
+  void permission_hook_failed(const std::string& label, const Error& error) const;
+
   // The latest press in any window, for limits that let user actions through.
   [[nodiscard]] std::optional<Clock::time_point> last_user_press() const { return last_press_; }
 
@@ -66,6 +74,8 @@ class EngineFacts {
   struct FollowedWindow {
     NewWindowHandler on_new_window;
     DownloadHandler on_download;
+    PermissionHandler on_permission;
+    PermissionHookFailedHandler on_permission_hook_failed;
     AutomaticDownloadGate gate;
   };
   struct FollowedDownload {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 namespace veskaro::shell::detail {
 
 namespace {
@@ -51,6 +53,21 @@ Result<PageCall> make_page_call(std::string origin, std::string command, std::st
   return PageCall{.origin = std::move(origin),
                   .command = std::move(command),
                   .args_json = std::move(args_json)};
+}
+
+std::string native_reply_message(std::string_view id_json, const Result<std::string>& answer) {
+  nlohmann::json reply = {
+      {"kind", NATIVE_REPLY_KIND},
+      {"id", nlohmann::json::parse(id_json, nullptr, /*allow_exceptions=*/false)}};
+  if (answer) {
+    auto value = nlohmann::json::parse(*answer, nullptr, /*allow_exceptions=*/false);
+    reply["ok"] = true;
+    reply["value"] = value.is_discarded() ? nlohmann::json() : value;
+  } else {
+    reply["ok"] = false;
+    reply["error"] = answer.error().message;
+  }
+  return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 Error refused_call(std::string_view command) {

@@ -1,7 +1,9 @@
 // The page-to-native channel's protocol, the same on every engine: a page posts
 // {kind: "veskaro-invoke", id, command, args} to its own window; a script in a world of the
 // shell's own (which page scripts cannot see) adds the frame's true origin and hands the call to
-// native code; the reply comes back as {kind: "veskaro-reply", id, ok, value | error}.
+// native code; the reply comes back as {kind: "veskaro-reply", id, ok, value | error}. Engines
+// whose native side can only answer by posting a message back (WebView2) post
+// {kind: "veskaro-native-reply", id, ok, value | error} to the channel script, which awaits it.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,7 @@ namespace veskaro::shell::detail {
 inline constexpr std::string_view INVOKE_KIND = "veskaro-invoke";
 inline constexpr std::string_view REPLY_KIND = "veskaro-reply";
 inline constexpr std::string_view EVENT_KIND = "veskaro-event";
+inline constexpr std::string_view NATIVE_REPLY_KIND = "veskaro-native-reply";
 
 // A command name is short; arguments are bounded (commands::MAX_ARGUMENTS_BYTES) so one call
 // cannot hold the process hostage.
@@ -30,6 +33,12 @@ inline constexpr std::size_t MAX_COMMAND_NAME_BYTES = 256;
 // a NUL, an empty or oversized name, or oversized arguments is refused, never cut.
 [[nodiscard]] Result<PageCall> make_page_call(std::string origin, std::string command,
                                               std::string args_json);
+
+// The native reply to the call with this id (its JSON text, as the call carried it), as JSON
+// text: the answer's value parsed (null when it is not JSON), or the error's message. Text that
+// is not UTF-8 is replaced, never a reason to send nothing.
+[[nodiscard]] std::string native_reply_message(std::string_view id_json,
+                                               const Result<std::string>& answer);
 
 // One answer for unknown and refused commands, so pages learn nothing about what exists.
 [[nodiscard]] Error refused_call(std::string_view command);

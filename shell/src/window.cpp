@@ -97,11 +97,4 @@ Result<bool> Window::is_fullscreen() const {
   return query(core_, label_, [](detail::NativeWindow& w) { return w.is_fullscreen(); });
 }
 
-Status Window::with_webview(std::function<void(PlatformWebview&)> task) const {
-  return send(core_, label_, [task = std::move(task)](detail::NativeWindow& w) {
-    task(w.webview());
-    return success();
-  });
-}
-
 }  // namespace veskaro::shell

@@ -66,6 +66,15 @@ WindowBuilder& WindowBuilder::on_download(DownloadHandler handler) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_permission_request(PermissionHandler handler) {
+  settings_.on_permission_request = std::move(handler);
+  return *this;
+}
+WindowBuilder& WindowBuilder::on_permission_hook_failed(PermissionHookFailedHandler handler) {
+  settings_.on_permission_hook_failed = std::move(handler);
+  return *this;
+}
+
 Result<Window> WindowBuilder::build() {
   return core_->build_window(std::move(settings_));
 }

@@ -1,6 +1,6 @@
 // The rules the core runs on the facts every backend hands it: which downloads a page may start,
 // how each download's end is reported, which presses let an outside launch through, and the
-// answer to a new-window request.
+// answers to new-window and permission requests.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -214,6 +214,56 @@ TEST(EngineFacts, ThePageCallsABackendHandsOverAreCheckedByTheCore) {
     ASSERT_FALSE(result) << c.name;
     EXPECT_EQ(result.error().kind, ErrorKind::invalid_argument) << c.name;
   }
+}
+
+TEST(EngineFacts, APermissionRequestGetsTheWindowsAnswerAndAskOnlyWhereTheBackendCanAsk) {
+  FakeShell shell;
+  std::vector<PermissionRequest> seen;
+  auto answer = PermissionAnswer::allow;
+  ASSERT_TRUE(WindowBuilder(shell.app(), "main", site())
+                  .on_permission_request([&](const PermissionRequest& request) {
+                    seen.push_back(request);
+                    return answer;
+                  })
+                  .build());
+  ASSERT_TRUE(WindowBuilder(shell.app(), "plain", site()).build());
+  const struct {
+    PermissionAnswer handler_says;
+    bool can_ask;
+    PermissionAnswer backend_gets;
+  } cases[] = {
+      {PermissionAnswer::allow, false, PermissionAnswer::allow},
+      {PermissionAnswer::deny, false, PermissionAnswer::deny},
+      {PermissionAnswer::leave_to_webview, true, PermissionAnswer::leave_to_webview},
+      {PermissionAnswer::ask, true, PermissionAnswer::ask},
+      // A web view that prompts on its own gets the request back instead.
+      {PermissionAnswer::ask, false, PermissionAnswer::leave_to_webview},
+  };
+  for (const auto& c : cases) {
+    seen.clear();
+    answer = c.handler_says;
+    const PermissionRequest request{
+        .camera = true, .uri = "https://meet.example/", .can_ask = c.can_ask};
+    EXPECT_EQ(shell.backend->window("main")->page_asks(request), c.backend_gets);
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].uri, "https://meet.example/");
+    EXPECT_EQ(seen[0].can_ask, c.can_ask);
+    // A window without a handler leaves every request to its web view.
+    EXPECT_EQ(shell.backend->window("plain")->page_asks(request),
+              PermissionAnswer::leave_to_webview);
+  }
+}
+
+TEST(EngineFacts, AFailureToHookPermissionsReachesTheWindowsHandlerAndTheWindowStillOpens) {
+  FakeShell shell;
+  std::vector<std::string> failures;
+  shell.backend->permission_hook_failure = Error{ErrorKind::platform, "no events"};
+  ASSERT_TRUE(
+      WindowBuilder(shell.app(), "main", site())
+          .on_permission_hook_failed([&](const Error& error) { failures.push_back(error.message); })
+          .build());
+  EXPECT_EQ(failures, std::vector<std::string>{"no events"});
+  EXPECT_NE(shell.backend->window("main"), nullptr);
 }
 
 }  // namespace

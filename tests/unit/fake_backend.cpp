@@ -31,11 +31,6 @@ Status FakeWindow::show() {
   visible = true;
   return success();
 }
-Status FakeWindow::hide() {
-  commands.emplace_back("hide");
-  visible = false;
-  return success();
-}
 Status FakeWindow::unminimize() {
   commands.emplace_back("unminimize");
   minimized = false;
@@ -70,11 +65,6 @@ Status FakeWindow::set_inner_size(shell::PhysicalSize value) {
   size = value;
   return success();
 }
-Status FakeWindow::close() {
-  commands.emplace_back("close");
-  user_closes();
-  return success();
-}
 
 Status FakeWindow::toggle_maximize() {
   commands.emplace_back("toggle_maximize");
@@ -88,14 +78,6 @@ Status FakeWindow::toggle_devtools() {
 }
 Status FakeWindow::post_page_message(std::string_view json) {
   page_messages.emplace_back(json);
-  return success();
-}
-
-Status FakeWindow::add_permission_request_handler(shell::PermissionHandler handler) {
-  if (!permission_hook_result) {
-    return permission_hook_result;
-  }
-  permission_handlers.push_back(std::move(handler));
   return success();
 }
 
@@ -114,6 +96,10 @@ shell::Result<std::string> FakeWindow::page_calls(std::string origin, std::strin
                                                                .args_json = std::move(args)});
 }
 
+shell::PermissionAnswer FakeWindow::page_asks(const shell::PermissionRequest& request) {
+  return observer.on_permission_request(settings.label, request);
+}
+
 Status FakeBackend::initialise(const shell::ShellConfiguration& /*configuration*/) {
   return success();
 }
@@ -122,6 +108,9 @@ shell::Result<std::unique_ptr<shell::detail::NativeWindow>> FakeBackend::create_
     const shell::WindowSettings& settings,
     const std::vector<shell::InitializationScript>& extra_scripts,
     shell::detail::WindowObserver observer, shell::detail::NativeWindow* /*opener*/) {
+  if (permission_hook_failure) {
+    observer.on_permission_hook_failed(settings.label, *std::exchange(permission_hook_failure, {}));
+  }
   auto window = std::make_unique<FakeWindow>(settings, std::move(observer), &created);
   extension_scripts.push_back(extra_scripts);
   return std::unique_ptr<shell::detail::NativeWindow>(std::move(window));

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 
 namespace veskaro::fakes {
 
-class FakeWindow final : public shell::detail::NativeWindow, public shell::PlatformWebview {
+class FakeWindow final : public shell::detail::NativeWindow {
  public:
   FakeWindow(shell::WindowSettings settings, shell::detail::WindowObserver observer,
              std::vector<FakeWindow*>* live);
@@ -25,7 +26,6 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
 
   shell::Status navigate(const std::string& url) override;
   shell::Status show() override;
-  shell::Status hide() override;
   shell::Status unminimize() override;
   shell::Status set_focus() override;
   shell::Status maximize() override;
@@ -33,7 +33,6 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
   shell::Status set_decorations(bool decorated) override;
   shell::Status set_outer_position(shell::PhysicalPosition position) override;
   shell::Status set_inner_size(shell::PhysicalSize size) override;
-  shell::Status close() override;
 
   [[nodiscard]] std::string title() const override { return settings.title; }
   [[nodiscard]] shell::PhysicalSize inner_size() const override { return size; }
@@ -58,24 +57,18 @@ class FakeWindow final : public shell::detail::NativeWindow, public shell::Platf
   shell::Status toggle_devtools() override;
   shell::Status post_page_message(std::string_view json) override;
 
-  PlatformWebview& webview() override { return *this; }
-  shell::Status add_permission_request_handler(shell::PermissionHandler handler) override;
-  [[nodiscard]] bool prompts_for_permissions() const override { return prompts; }
-
-  // What the engine would do: the user closes the window; a page calls a command.
+  // What the engine would do: the user closes the window; a page calls a command; a page asks
+  // for a permission (the request says whether this web view can put the question itself).
   void user_closes();
   shell::Result<std::string> page_calls(std::string origin, std::string command,
                                         std::string args = "null");
+  shell::PermissionAnswer page_asks(const shell::PermissionRequest& request);
 
   shell::WindowSettings settings;
   shell::detail::WindowObserver observer;
   std::vector<std::string> navigations;
   std::vector<std::string> page_messages;  // messages delivered to the page, in order
   std::vector<std::string> commands;       // names of the commands received, in order
-  std::vector<shell::PermissionHandler> permission_handlers;
-  // What the next add_permission_request_handler answers.
-  shell::Status permission_hook_result;
-  bool prompts = false;  // whether this web view asks the user about permissions itself
   shell::PhysicalSize size{1280, 840};
   shell::PhysicalPosition position{};
   double scale = 1.0;
@@ -128,6 +121,8 @@ class FakeBackend final : public shell::detail::Backend {
   std::vector<std::vector<shell::InitializationScript>> extension_scripts;  // per window
   std::vector<FakeWindow*> created;  // the windows not yet released, in order (owned by the core)
   std::string activation_token;
+  // Set: the next window's permission requests cannot be hooked, for this reason.
+  std::optional<shell::Error> permission_hook_failure;
   std::deque<std::function<void()>> tasks;
 };
 

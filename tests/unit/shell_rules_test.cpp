@@ -50,6 +50,30 @@ TEST(PageChannelScript, CarriesTheEnginePostExactlyOnce) {
   EXPECT_NE(script.find("NATIVE_POST"), std::string::npos);
 }
 
+TEST(NativeReply, CarriesTheIdAndTheParsedValueOrTheErrorAsOneLineOfJson) {
+  const Result<std::string> refused = Error{ErrorKind::not_allowed, "not here"};
+  const struct {
+    const char* name;
+    const char* id;
+    Result<std::string> answer;
+    std::string expected;
+  } cases[] = {
+      {"value", "7", std::string(R"({"a": [1, 2]})"),
+       R"({"id":7,"kind":"veskaro-native-reply","ok":true,"value":{"a":[1,2]}})"},
+      {"not JSON", "8", std::string("{oops"),
+       R"({"id":8,"kind":"veskaro-native-reply","ok":true,"value":null})"},
+      {"error", "9", refused,
+       R"({"error":"not here","id":9,"kind":"veskaro-native-reply","ok":false})"},
+      {"error not UTF-8", "18446744073709551615",
+       Result<std::string>(Error{ErrorKind::platform, "a\xff"}),
+       "{\"error\":\"a\xef\xbf\xbd\",\"id\":18446744073709551615,\"kind\":\"veskaro-native-reply\","
+       "\"ok\":false}"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(detail::native_reply_message(c.id, c.answer), c.expected) << c.name;
+  }
+}
+
 TEST(NewWindowAnswer, DeniesUnparsableAddressesWithoutAskingTheApplication) {
   int asked = 0;
   const NewWindowHandler handler = [&](const url::Url& url) -> NewWindowAnswer {

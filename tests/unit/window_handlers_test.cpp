@@ -146,29 +146,49 @@ TEST_F(WithMainWindow, WithoutAMainWindowAnInternalAddressGoesNowhere) {
   EXPECT_TRUE(fake.backend->opened_urls.empty());
 }
 
-TEST_F(WithMainWindow, ARegistrationFailureWritesTheCameraLine) {
-  main->permission_hook_result =
-      shell::Error{shell::ErrorKind::unavailable, "the web view is gone"};
-  ::testing::internal::CaptureStderr();
-  register_permission_handler(*main);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "не удалось выдать доступ к камере: the web view is gone\n");
-  EXPECT_TRUE(main->permission_handlers.empty());
+// The main window as setup builds it, with its permission step.
+fakes::FakeWindow* build_with_permissions(FakeShell& fake) {
+  shell::WindowBuilder builder(fake.app(), std::string(MAIN_WINDOW_LABEL), *url::parse(SITE_URL));
+  register_permission_handler(builder);
+  EXPECT_TRUE(builder.build());
+  return fake.backend->window(MAIN_WINDOW_LABEL);
 }
 
-TEST_F(WithMainWindow, AWebViewThatPromptsGetsQuestionsAndTheOtherKeepsItsOwnDefault) {
-  const shell::PermissionRequest outside_camera{.camera = true, .uri = "https://meet.example/"};
-  const shell::PermissionRequest site_camera{.camera = true, .uri = "https://veskaro.ru/"};
-  register_permission_handler(*main);
-  main->prompts = true;
-  register_permission_handler(*main);
-  ASSERT_EQ(main->permission_handlers.size(), 2U);
-  const auto& engine_prompts = main->permission_handlers[0];
-  const auto& shell_prompts = main->permission_handlers[1];
-  EXPECT_EQ(engine_prompts(outside_camera), shell::PermissionAnswer::leave_to_webview);
-  EXPECT_EQ(shell_prompts(outside_camera), shell::PermissionAnswer::ask);
-  EXPECT_EQ(engine_prompts(site_camera), shell::PermissionAnswer::allow);
-  EXPECT_EQ(shell_prompts(site_camera), shell::PermissionAnswer::allow);
+TEST(MainWindowPermissions, AHookFailureWritesTheCameraLineAndTheWindowOpens) {
+  FakeShell fake;
+  fake.backend->permission_hook_failure =
+      shell::Error{shell::ErrorKind::unavailable, "the web view is gone"};
+  ::testing::internal::CaptureStderr();
+  const auto* main = build_with_permissions(fake);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "не удалось выдать доступ к камере: the web view is gone\n");
+  EXPECT_NE(main, nullptr);
+}
+
+TEST(MainWindowPermissions, AWebViewThatCanAskPutsQuestionsAndTheOtherKeepsItsOwnDefault) {
+  FakeShell fake;
+  auto* main = build_with_permissions(fake);
+  ASSERT_NE(main, nullptr);
+  const struct {
+    const char* uri;
+    bool can_ask;
+    shell::PermissionAnswer answer;
+  } cases[] = {
+      {"https://meet.example/", false, shell::PermissionAnswer::leave_to_webview},
+      {"https://meet.example/", true, shell::PermissionAnswer::ask},
+      {"https://veskaro.ru/", false, shell::PermissionAnswer::allow},
+      {"https://veskaro.ru/", true, shell::PermissionAnswer::allow},
+  };
+  for (const auto& c : cases) {
+    const shell::PermissionRequest camera{.camera = true, .uri = c.uri, .can_ask = c.can_ask};
+    EXPECT_EQ(main->page_asks(camera), c.answer) << c.uri << " can ask: " << c.can_ask;
+  }
+  // Where the backend can ask, an earlier refusal holds without a question.
+  const shell::PermissionRequest refused{.camera = true,
+                                         .uri = "https://meet.example/",
+                                         .remembered = {{shell::PermissionKind::camera, false}},
+                                         .can_ask = true};
+  EXPECT_EQ(main->page_asks(refused), shell::PermissionAnswer::deny);
 }
 
 TEST_F(WithMainWindow, FinishedDownloadsAreRevealedOnlyWhenSavedAndSuccessful) {

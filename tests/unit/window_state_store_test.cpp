@@ -16,13 +16,6 @@ namespace {
 
 using namespace veskaro::shell;
 
-class NoWebview final : public PlatformWebview {
- public:
-  Status add_permission_request_handler(PermissionHandler /*handler*/) override {
-    return success();
-  }
-};
-
 // A window that keeps its state in fields, logs the commands it gets, and can be told to
 // fail one of them or to report a move at once, as some platforms do.
 class FakeWindow final : public detail::NativeWindow {
@@ -44,9 +37,6 @@ class FakeWindow final : public detail::NativeWindow {
   Status navigate(const std::string& /*url*/) override { return success(); }
   Status show() override {
     return command("show", [this] { visible = true; });
-  }
-  Status hide() override {
-    return command("hide", [this] { visible = false; });
   }
   Status unminimize() override {
     return command("unminimize", [this] { minimized = false; });
@@ -80,7 +70,6 @@ class FakeWindow final : public detail::NativeWindow {
                      }
                    });
   }
-  Status close() override { return success(); }
 
   [[nodiscard]] std::string title() const override { return {}; }
   [[nodiscard]] PhysicalSize inner_size() const override { return size; }
@@ -104,7 +93,6 @@ class FakeWindow final : public detail::NativeWindow {
   Status toggle_maximize() override { return success(); }
   Status toggle_devtools() override { return success(); }
   Status post_page_message(std::string_view /*json*/) override { return success(); }
-  PlatformWebview& webview() override { return webview_; }
 
   // What the backend reports when the user or the window manager changes the window.
   void moved(PhysicalPosition to) {
@@ -126,7 +114,6 @@ class FakeWindow final : public detail::NativeWindow {
     change();
     return success();
   }
-  NoWebview webview_;
 };
 
 class FakeBackend final : public detail::Backend {

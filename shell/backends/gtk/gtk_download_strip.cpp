@@ -12,15 +12,15 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kStripKey = "veskaro-download-strip";
+constexpr const char* STRIP_KEY = "veskaro-download-strip";
 // While the size is unknown the strip keeps moving, this far every interval.
-constexpr double kPulseStep = 0.05;
-constexpr guint kPulseIntervalMs = 100;
+constexpr double PULSE_STEP = 0.05;
+constexpr guint PULSE_INTERVAL_MS = 100;
 // What assistive technology calls the strip; its value is the bar's fraction, its description the
 // text the strip shows.
-constexpr const char* kAccessibleName = "Загрузки";
+constexpr const char* ACCESSIBLE_NAME = "Загрузки";
 // Slim, dark like the window, with the fill in a colour the page rarely uses at its top edge.
-constexpr const char* kStripCss =
+constexpr const char* STRIP_CSS =
     "progressbar { background-color: rgba(5, 5, 10, 0.85); color: #d8d8e0; font-size: 9pt;"
     "  padding: 1px 8px 2px 8px; }"
     "progressbar trough { min-height: 4px; background-color: #262633; background-image: none;"
@@ -83,7 +83,7 @@ class DownloadStrip {
     if (pulse_source_ == 0) {
       gtk_progress_bar_pulse(bar_);
       pulse_source_ = g_timeout_add(
-          kPulseIntervalMs,
+          PULSE_INTERVAL_MS,
           +[](gpointer bar) -> gboolean {
             gtk_progress_bar_pulse(GTK_PROGRESS_BAR(bar));
             return G_SOURCE_CONTINUE;
@@ -107,7 +107,7 @@ class DownloadStrip {
 
 DownloadStrip* strip_of(WebKitDownload* download) {
   auto* view = webkit_download_get_web_view(download);
-  return view != nullptr ? static_cast<DownloadStrip*>(g_object_get_data(G_OBJECT(view), kStripKey))
+  return view != nullptr ? static_cast<DownloadStrip*>(g_object_get_data(G_OBJECT(view), STRIP_KEY))
                          : nullptr;
 }
 
@@ -134,7 +134,7 @@ void on_finished(WebKitDownload* download, gpointer /*data*/) {
 
 void style(GtkWidget* bar) {
   const GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(css.get(), kStripCss, -1, nullptr);
+  gtk_css_provider_load_from_data(css.get(), STRIP_CSS, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
@@ -146,11 +146,11 @@ GtkWidget* wrap_with_download_strip(WebKitWebView* view) {
   gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(view));
   auto* bar = gtk_progress_bar_new();
   gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(bar), TRUE);
-  gtk_progress_bar_set_pulse_step(GTK_PROGRESS_BAR(bar), kPulseStep);
+  gtk_progress_bar_set_pulse_step(GTK_PROGRESS_BAR(bar), PULSE_STEP);
   gtk_widget_set_halign(bar, GTK_ALIGN_FILL);
   gtk_widget_set_valign(bar, GTK_ALIGN_START);
   style(bar);
-  atk_object_set_name(gtk_widget_get_accessible(bar), kAccessibleName);
+  atk_object_set_name(gtk_widget_get_accessible(bar), ACCESSIBLE_NAME);
   gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar);
   // Clicks and scrolling over the strip reach the page beneath: the strip never blocks it.
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), bar, TRUE);
@@ -158,7 +158,7 @@ GtkWidget* wrap_with_download_strip(WebKitWebView* view) {
   gtk_widget_show(overlay);
   // The strip's state lives as long as the view.
   g_object_set_data_full(
-      G_OBJECT(view), kStripKey, new DownloadStrip(GTK_PROGRESS_BAR(bar)),
+      G_OBJECT(view), STRIP_KEY, new DownloadStrip(GTK_PROGRESS_BAR(bar)),
       +[](gpointer p) { delete static_cast<DownloadStrip*>(p); });
   return overlay;
 }

@@ -19,10 +19,10 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kFollowKey = "veskaro-download";
-constexpr const char* kFailedKey = "veskaro-download-failed";
+constexpr const char* FOLLOW_KEY = "veskaro-download";
+constexpr const char* FAILED_KEY = "veskaro-download-failed";
 // A download folder the program makes is the user's alone.
-constexpr int kDownloadFolderMode = 0700;
+constexpr int DOWNLOAD_FOLDER_MODE = 0700;
 
 // WebKit reports download destinations as file URIs in some versions and as paths in others.
 std::string path_from_destination(const char* destination) {
@@ -48,7 +48,7 @@ std::string default_download_folder() {
       configured != nullptr ? std::optional<std::string_view>(configured) : std::nullopt,
       g_get_home_dir());
   // An existing folder is left as it is; a failure shows as the download's own failure.
-  (void)g_mkdir_with_parents(folder.c_str(), kDownloadFolderMode);
+  (void)g_mkdir_with_parents(folder.c_str(), DOWNLOAD_FOLDER_MODE);
   return folder;
 }
 
@@ -115,7 +115,7 @@ std::string file_name_of(WebKitDownload* download) {
 
 // A download the user (or the window's handler) cancelled did not fail in any way worth a notice.
 void on_failed_notify(WebKitDownload* download, GError* error, gpointer /*data*/) {
-  g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
+  g_object_set_data(G_OBJECT(download), FAILED_KEY, GINT_TO_POINTER(1));
   if (error != nullptr &&
       g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
     return;
@@ -125,7 +125,7 @@ void on_failed_notify(WebKitDownload* download, GError* error, gpointer /*data*/
 }
 
 void on_finished_notify(WebKitDownload* download, gpointer /*data*/) {
-  if (g_object_get_data(G_OBJECT(download), kFailedKey) != nullptr) {
+  if (g_object_get_data(G_OBJECT(download), FAILED_KEY) != nullptr) {
     return;
   }
   const auto path = path_from_destination(webkit_download_get_destination(download));
@@ -181,7 +181,7 @@ void GtkNativeWindow::track_download(WebKitDownload* download, detail::DownloadI
   auto follow = std::make_unique<DownloadFollow>(DownloadFollow{.id = id, .facts = observer_});
   auto* state = follow.get();
   g_object_set_data_full(
-      G_OBJECT(download), kFollowKey, follow.release(), +[](gpointer p) { delete follow_of(p); });
+      G_OBJECT(download), FOLLOW_KEY, follow.release(), +[](gpointer p) { delete follow_of(p); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), state);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), state);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), state);

@@ -18,19 +18,19 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kService = "org.freedesktop.Notifications";
-constexpr const char* kPath = "/org/freedesktop/Notifications";
-constexpr const char* kInterface = "org.freedesktop.Notifications";
+constexpr const char* SERVICE = "org.freedesktop.Notifications";
+constexpr const char* PATH = "/org/freedesktop/Notifications";
+constexpr const char* INTERFACE = "org.freedesktop.Notifications";
 // The action a click on the notification's body invokes.
-constexpr const char* kDefaultAction = "default";
-constexpr const char* kShowInFolder = "Показать в папке";
+constexpr const char* DEFAULT_ACTION = "default";
+constexpr const char* SHOW_IN_FOLDER = "Показать в папке";
 // Let the server decide how long a notice stays.
-constexpr gint32 kServerDefaultTimeout = -1;
-constexpr guchar kNormalUrgency = 1;
-constexpr int kCallTimeoutMs = 5000;
+constexpr gint32 SERVER_DEFAULT_TIMEOUT = -1;
+constexpr guchar NORMAL_URGENCY = 1;
+constexpr int CALL_TIMEOUT_MS = 5000;
 
-constexpr const char* kFileManager = "org.freedesktop.FileManager1";
-constexpr const char* kFileManagerPath = "/org/freedesktop/FileManager1";
+constexpr const char* FILE_MANAGER = "org.freedesktop.FileManager1";
+constexpr const char* FILE_MANAGER_PATH = "/org/freedesktop/FileManager1";
 
 void show_folder_with_default_program(const std::string& path) {
   const GcharPtr folder(g_path_get_dirname(path.c_str()));
@@ -49,8 +49,8 @@ void reveal(GDBusConnection* bus, const std::string& path) {
   }
   const char* uris[] = {uri.get(), nullptr};
   g_dbus_connection_call(
-      bus, kFileManager, kFileManagerPath, kFileManager, "ShowItems",
-      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+      bus, FILE_MANAGER, FILE_MANAGER_PATH, FILE_MANAGER, "ShowItems",
+      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         const std::unique_ptr<std::string> file(static_cast<std::string*>(data));
         const GVariantPtr reply(
@@ -116,7 +116,7 @@ class Notifier {
     if (!notifier.bus_) {
       return;  // No session bus: the notices have nowhere to go.
     }
-    g_dbus_connection_signal_subscribe(notifier.bus_.get(), kService, kInterface, nullptr, kPath,
+    g_dbus_connection_signal_subscribe(notifier.bus_.get(), SERVICE, INTERFACE, nullptr, PATH,
                                        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &Notifier::on_signal,
                                        self, nullptr);
     for (auto& [token, notice] : waiting) {
@@ -128,13 +128,13 @@ class Notifier {
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     if (notice.on_click) {
-      g_variant_builder_add(&actions, "s", kDefaultAction);
+      g_variant_builder_add(&actions, "s", DEFAULT_ACTION);
       g_variant_builder_add(&actions, "s", notice.click_label.c_str());
     }
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(g_get_prgname()));
-    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(kNormalUrgency));
+    g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(NORMAL_URGENCY));
     // Servers may read the body as markup; ours is text.
     const GcharPtr body(g_markup_escape_text(notice.body.c_str(), -1));
     const char* app_name = g_get_application_name();
@@ -142,18 +142,18 @@ class Notifier {
     shown_[token] = Shown{.server_id = std::nullopt,
                           .on_click = std::move(notice.on_click),
                           .on_closed = std::move(notice.on_closed)};
-    g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "Notify",
+    g_dbus_connection_call(bus_.get(), SERVICE, PATH, INTERFACE, "Notify",
                            g_variant_new("(susssasa{sv}i)", app_name != nullptr ? app_name : "", 0U,
                                          icon != nullptr ? icon : "", notice.summary.c_str(),
-                                         body.get(), &actions, &hints, kServerDefaultTimeout),
-                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+                                         body.get(), &actions, &hints, SERVER_DEFAULT_TIMEOUT),
+                           G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr,
                            &Notifier::on_notified, new NoticeToken(token));
   }
 
   void close_on_server(guint32 id) {
-    g_dbus_connection_call(bus_.get(), kService, kPath, kInterface, "CloseNotification",
+    g_dbus_connection_call(bus_.get(), SERVICE, PATH, INTERFACE, "CloseNotification",
                            g_variant_new("(u)", id), nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           kCallTimeoutMs, nullptr, nullptr, nullptr);
+                           CALL_TIMEOUT_MS, nullptr, nullptr, nullptr);
   }
 
   static void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
@@ -206,7 +206,7 @@ class Notifier {
       const gchar* action = nullptr;
       g_variant_get(parameters, "(u&s)", &id, &action);
       const auto token = notifier.token_of(id);
-      if (token && g_strcmp0(action, kDefaultAction) == 0) {
+      if (token && g_strcmp0(action, DEFAULT_ACTION) == 0) {
         // A copy: the click may withdraw the notice, and its entry with it.
         const auto on_click = notifier.shown_[*token].on_click;
         if (on_click) {
@@ -250,7 +250,7 @@ void notify_download_finished(const std::string& path) {
   show_desktop_notice({.summary = text.summary,
                        .body = text.body,
                        .on_click = [path] { reveal(Notifier::instance().bus(), path); },
-                       .click_label = kShowInFolder,
+                       .click_label = SHOW_IN_FOLDER,
                        .on_closed = nullptr});
 }
 

@@ -13,7 +13,7 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr int kFileManagerTimeoutMs = 5000;
+constexpr int FILE_MANAGER_TIMEOUT_MS = 5000;
 
 Status launch_default_for_uri(const char* uri) {
   GError* raw = nullptr;
@@ -57,7 +57,7 @@ Status show_in_file_manager(const char* file_uri) {
   const GVariantPtr reply(g_dbus_connection_call_sync(
       bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
       "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, kFileManagerTimeoutMs, nullptr, &raw));
+      G_DBUS_CALL_FLAGS_NONE, FILE_MANAGER_TIMEOUT_MS, nullptr, &raw));
   if (!reply) {
     const GErrorPtr error(raw);
     return Error{ErrorKind::platform, error ? error->message : "the file manager did not answer"};

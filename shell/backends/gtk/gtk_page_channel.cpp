@@ -8,15 +8,15 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kWorld = "veskaro-shell";
-constexpr const char* kHandler = "veskaroShell";
+constexpr const char* WORLD = "veskaro-shell";
+constexpr const char* HANDLER = "veskaroShell";
 
 // The channel script's way to native code, bound once to our world's message handler.
 std::string native_post() {
   return std::string(
              "((channel) => (call) => channel.postMessage(call))"
              "(window.webkit.messageHandlers.") +
-         kHandler + ")";
+         HANDLER + ")";
 }
 
 // A string member with its full length: text is never cut at a NUL on the way in.
@@ -62,13 +62,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 }  // namespace
 
 void install_page_channel(WebKitUserContentManager* content, PageCallSink* sink) {
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler, kWorld);
-  const std::string signal = std::string("script-message-with-reply-received::") + kHandler;
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, HANDLER, WORLD);
+  const std::string signal = std::string("script-message-with-reply-received::") + HANDLER;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), sink);
   const auto script = detail::page_channel_script(native_post());
   const UserScriptPtr user_script(webkit_user_script_new_for_world(
       script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr));
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr));
   webkit_user_content_manager_add_script(content, user_script.get());
 }
 
@@ -84,7 +84,7 @@ Status GtkNativeWindow::post_page_message(std::string_view json) {
   std::string script = "window.postMessage(";
   script.append(json).append(", '*');");
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      kWorld, nullptr, nullptr, nullptr, nullptr);
+                                      WORLD, nullptr, nullptr, nullptr, nullptr);
   return success();
 }
 

@@ -15,12 +15,12 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kPromptKey = "veskaro-permission-prompt";
-constexpr const char* kCloseAccessibleName = "Закрыть";
-constexpr int kLabelMaxChars = 90;
+constexpr const char* PROMPT_KEY = "veskaro-permission-prompt";
+constexpr const char* CLOSE_ACCESSIBLE_NAME = "Закрыть";
+constexpr int LABEL_MAX_CHARS = 90;
 // Dark like the window, set apart from the page by its colour.
-constexpr const char* kTextName = "veskaro-prompt-text";
-constexpr const char* kBarCss =
+constexpr const char* TEXT_NAME = "veskaro-prompt-text";
+constexpr const char* BAR_CSS =
     "infobar, infobar > revealer > box { background-color: #243355; background-image: none;"
     "  border: none; }"
     "#veskaro-prompt-text { color: #e8e8f0; }";
@@ -32,9 +32,9 @@ class PromptBar {
     gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_QUESTION);
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
     label_ = gtk_label_new("");
-    gtk_widget_set_name(label_, kTextName);
+    gtk_widget_set_name(label_, TEXT_NAME);
     gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
-    gtk_label_set_max_width_chars(GTK_LABEL(label_), kLabelMaxChars);
+    gtk_label_set_max_width_chars(GTK_LABEL(label_), LABEL_MAX_CHARS);
     gtk_label_set_xalign(GTK_LABEL(label_), 0.0F);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
     allow_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), detail::PROMPT_ALLOW_LABEL.data(),
@@ -87,7 +87,7 @@ class PromptBar {
 
   void style() {
     const GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(css.get(), kBarCss, -1, nullptr);
+    gtk_css_provider_load_from_data(css.get(), BAR_CSS, -1, nullptr);
     apply_style(bar_, GTK_STYLE_PROVIDER(css.get()));
   }
 
@@ -108,7 +108,7 @@ class PromptBar {
   // GTK's close button shows only an icon; a screen reader needs a word for it.
   static void name_close_button(GtkWidget* widget) {
     if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) == nullptr) {
-      atk_object_set_name(gtk_widget_get_accessible(widget), kCloseAccessibleName);
+      atk_object_set_name(gtk_widget_get_accessible(widget), CLOSE_ACCESSIBLE_NAME);
     }
     if (GTK_IS_CONTAINER(widget)) {
       gtk_container_forall(
@@ -200,7 +200,7 @@ class PromptBar {
 };
 
 PromptBar* bar_of(WebKitWebView* view) {
-  if (auto* bar = static_cast<PromptBar*>(g_object_get_data(G_OBJECT(view), kPromptKey))) {
+  if (auto* bar = static_cast<PromptBar*>(g_object_get_data(G_OBJECT(view), PROMPT_KEY))) {
     return bar;
   }
   // The view sits in the overlay that also carries the download strip.
@@ -210,7 +210,7 @@ PromptBar* bar_of(WebKitWebView* view) {
   }
   auto* bar = new PromptBar(view, GTK_OVERLAY(parent));
   g_object_set_data_full(
-      G_OBJECT(view), kPromptKey, bar, +[](gpointer p) { delete static_cast<PromptBar*>(p); });
+      G_OBJECT(view), PROMPT_KEY, bar, +[](gpointer p) { delete static_cast<PromptBar*>(p); });
   return bar;
 }
 

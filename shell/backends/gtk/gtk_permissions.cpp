@@ -1,5 +1,5 @@
-// Translates WebKit's permission requests and permission queries into the shell's permission
-// handlers, and asks the user in the window where a handler says so.
+// Translates WebKit's permission requests and permission queries into facts for the core, and
+// carries its answer out: granting, refusing, or asking the user in the window.
 #include "gtk_permissions.hpp"
 
 #include <memory>
@@ -17,12 +17,12 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kMemoryKey = "veskaro-permission-memory";
+constexpr const char* MEMORY_KEY = "veskaro-permission-memory";
 
 detail::PermissionMemory* memory_of(WebKitWebView* view) {
   auto* context = webkit_web_view_get_context(view);
   return context != nullptr ? static_cast<detail::PermissionMemory*>(
-                                  g_object_get_data(G_OBJECT(context), kMemoryKey))
+                                  g_object_get_data(G_OBJECT(context), MEMORY_KEY))
                             : nullptr;
 }
 
@@ -83,17 +83,6 @@ PermissionRequest translate(WebKitWebView* view, WebKitPermissionRequest* reques
   return translated;
 }
 
-// The first handler that does not leave the request to the web view decides.
-PermissionAnswer answer_of(const std::vector<PermissionHandler>& handlers,
-                           const PermissionRequest& request) {
-  for (const auto& handler : handlers) {
-    if (const auto answer = handler(request); answer != PermissionAnswer::leave_to_webview) {
-      return answer;
-    }
-  }
-  return PermissionAnswer::leave_to_webview;
-}
-
 // The site that asks for its own storage from inside the page; empty for every other request.
 std::string embedded_domain_of(WebKitPermissionRequest* request) {
   if (!WEBKIT_IS_WEBSITE_DATA_ACCESS_PERMISSION_REQUEST(request)) {
@@ -148,38 +137,28 @@ void attach_permission_memory(WebKitWebContext* context, const std::string& prof
   auto* memory = new detail::PermissionMemory(profile_folder + "/" +
                                               std::string(detail::PERMISSION_ANSWERS_FILE_NAME));
   g_object_set_data_full(
-      G_OBJECT(context), kMemoryKey, memory,
+      G_OBJECT(context), MEMORY_KEY, memory,
       +[](gpointer p) { delete static_cast<detail::PermissionMemory*>(p); });
   g_signal_connect(context, "initialize-notification-permissions",
                    G_CALLBACK(initialise_notification_permissions), memory);
 }
 
-Status GtkNativeWindow::add_permission_request_handler(PermissionHandler handler) {
-  if (!alive()) {
-    return Error{ErrorKind::unavailable, "the web view is gone"};
-  }
-  const bool first = permission_handlers_.empty();
-  permission_handlers_.push_back(std::move(handler));
-  // A view still to be made connects when it is made.
-  if (first && view_ != nullptr) {
-    connect_permissions();
-  }
-  return success();
-}
-
 void GtkNativeWindow::connect_permissions() {
-  if (permission_handlers_.empty()) {
-    return;
-  }
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_permission_query), this);
+}
+
+PermissionAnswer GtkNativeWindow::permission_answer(PermissionRequest request) {
+  request.can_ask = true;
+  return observer_.on_permission_request ? observer_.on_permission_request(label_, request)
+                                         : PermissionAnswer::leave_to_webview;
 }
 
 gboolean GtkNativeWindow::on_permission_request(WebKitWebView* view,
                                                 WebKitPermissionRequest* request, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
   const auto translated = translate(view, request);
-  switch (answer_of(self->permission_handlers_, translated)) {
+  switch (self->permission_answer(translated)) {
     case PermissionAnswer::allow:
       webkit_permission_request_allow(request);
       return TRUE;
@@ -196,7 +175,7 @@ gboolean GtkNativeWindow::on_permission_request(WebKitWebView* view,
   return FALSE;
 }
 
-// A page's navigator.permissions.query: the same handlers say what a request would get.
+// A page's navigator.permissions.query: the core says what a request would get.
 gboolean GtkNativeWindow::on_permission_query(WebKitWebView* view,
                                               WebKitPermissionStateQuery* query, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
@@ -218,7 +197,7 @@ gboolean GtkNativeWindow::on_permission_query(WebKitWebView* view,
   if (const auto* memory = memory_of(view)) {
     translated.remembered = memory->answers_for(translated.uri);
   }
-  switch (answer_of(self->permission_handlers_, translated)) {
+  switch (self->permission_answer(translated)) {
     case PermissionAnswer::allow:
       webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_GRANTED);
       return TRUE;

@@ -9,7 +9,7 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr const char* kOpen = "Открыть";
+constexpr const char* OPEN = "Открыть";
 
 // One page notification on the desktop. Owns a reference to WebKit's notification and lives until
 // WebKit reports it closed, whoever closed it.
@@ -36,7 +36,7 @@ class WebNotice {
         .summary = title != nullptr ? title : "",
         .body = body != nullptr ? body : "",
         .on_click = [this] { clicked(); },
-        .click_label = kOpen,
+        .click_label = OPEN,
         // The desktop took it away: the page hears of it as a close.
         .on_closed = [this] { webkit_notification_close(notification_); },
     });

@@ -18,16 +18,16 @@ namespace {
 
 // Window managers send a maximize's moves (openbox: to the corner, through -1,-1) before the
 // state change that explains them; geometry is reported once they have had time to arrive.
-constexpr guint kGeometrySettleMs = 200;
+constexpr guint GEOMETRY_SETTLE_MS = 200;
 // Enough for any double in its shortest exact form.
-constexpr std::size_t kCssNumberChars = 32;
+constexpr std::size_t CSS_NUMBER_CHARS = 32;
 // How long a shown window waits for its first frame before it makes its web view regardless.
-constexpr guint kViewDeadlineMs = 2000;
+constexpr guint VIEW_DEADLINE_MS = 2000;
 
 // CSS takes a '.' whatever the user's locale (std::to_string writes "1,000000" in ru_RU, which
 // GTK rejects, leaving the window light until the page paints); to_chars never localises.
 std::string css_number(double value) {
-  std::array<char, kCssNumberChars> text{};
+  std::array<char, CSS_NUMBER_CHARS> text{};
   const auto written = std::to_chars(text.data(), text.data() + text.size(), value);
   return {text.data(), written.ptr};
 }
@@ -96,7 +96,7 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
   self->first_draw_handler_ =
       g_signal_connect_after(self->window_, "draw", G_CALLBACK(on_first_draw), self.get());
   // Should the window never be drawn, its page still loads.
-  self->view_source_ = g_timeout_add(kViewDeadlineMs, on_view_due, self.get());
+  self->view_source_ = g_timeout_add(VIEW_DEADLINE_MS, on_view_due, self.get());
   return self;
 }
 
@@ -177,7 +177,7 @@ gboolean GtkNativeWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer 
   auto* self = static_cast<GtkNativeWindow*>(data);
   self->unsettled_geometry_.push_back({self->inner_size(), self->outer_position()});
   if (self->settle_source_ == 0) {
-    self->settle_source_ = g_timeout_add(kGeometrySettleMs, on_geometry_settled, self);
+    self->settle_source_ = g_timeout_add(GEOMETRY_SETTLE_MS, on_geometry_settled, self);
   }
   return FALSE;
 }

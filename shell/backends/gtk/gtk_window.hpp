@@ -26,7 +26,7 @@ inline constexpr double COLOUR_CHANNEL_MAX = 255.0;
 // A window that will be shown first appears empty, in its background colour, and gets its web
 // view once it has been drawn: making the web context and view takes longer than the window's
 // own start-up. Anything that needs the view before then makes it at once.
-class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebview {
+class GtkNativeWindow final : public detail::NativeWindow {
  public:
   static Result<std::unique_ptr<GtkNativeWindow>> create(
       WebContextSource context, const WindowSettings& settings,
@@ -44,7 +44,6 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
 
   Status navigate(const std::string& url) override;
   Status show() override;
-  Status hide() override;
   Status unminimize() override;
   Status set_focus() override;
   Status maximize() override;
@@ -52,7 +51,6 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   Status set_decorations(bool decorated) override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
-  Status close() override;
 
   [[nodiscard]] std::string title() const override;
   [[nodiscard]] PhysicalSize inner_size() const override;
@@ -77,11 +75,6 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   Status toggle_devtools() override;
   // gtk_page_channel.cpp
   Status post_page_message(std::string_view json) override;
-
-  PlatformWebview& webview() override { return *this; }
-  Status add_permission_request_handler(PermissionHandler handler) override;
-  // The window asks the user (gtk_permission_prompt.cpp), where WebKit alone would refuse.
-  [[nodiscard]] bool prompts_for_permissions() const override { return true; }
 
   // gtk_downloads.cpp: the facts of the user's presses and of this window's downloads.
   void report_user_press();
@@ -132,6 +125,9 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   static gboolean on_permission_query(WebKitWebView* view, WebKitPermissionStateQuery* query,
                                       gpointer self);
   void connect_permissions();
+  // The core's answer to a request; this window can ask the user (gtk_permission_prompt.cpp),
+  // where WebKit alone would refuse.
+  PermissionAnswer permission_answer(PermissionRequest request);
 
   // The web view's data that names the window owning it.
   static constexpr const char* VIEW_OWNER_KEY = "veskaro-native-window";
@@ -164,7 +160,6 @@ class GtkNativeWindow final : public detail::NativeWindow, public PlatformWebvie
   // While a configure from before a maximize is reported, the window reads as not maximized.
   bool reporting_normal_geometry_ = false;
   bool maximized_when_reported_ = false;
-  std::vector<PermissionHandler> permission_handlers_;
   PageCallSink page_calls_;
   // A link's new-window answer, taken at the policy decision; WebKit then asks again through
   // "create" for the same address, which must get this answer and not a second question.

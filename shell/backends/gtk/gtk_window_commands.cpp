@@ -37,9 +37,6 @@ Status GtkNativeWindow::navigate(const std::string& url) {
 Status GtkNativeWindow::show() {
   return act_if_alive(alive(), [&] { gtk_widget_show(GTK_WIDGET(window_)); });
 }
-Status GtkNativeWindow::hide() {
-  return act_if_alive(alive(), [&] { gtk_widget_hide(GTK_WIDGET(window_)); });
-}
 Status GtkNativeWindow::unminimize() {
   return act_if_alive(alive(), [&] { gtk_window_deiconify(window_); });
 }
@@ -76,9 +73,6 @@ Status GtkNativeWindow::set_inner_size(PhysicalSize size) {
     gtk_window_resize(window_, std::max(1, to_logical(size.width, factor)),
                       std::max(1, to_logical(size.height, factor)));
   });
-}
-Status GtkNativeWindow::close() {
-  return act_if_alive(alive(), [&] { gtk_window_close(window_); });
 }
 
 std::string GtkNativeWindow::title() const {

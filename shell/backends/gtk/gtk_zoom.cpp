@@ -9,9 +9,9 @@ namespace veskaro::shell::gtk {
 
 namespace {
 
-constexpr int kZoomIn = +1;
-constexpr int kZoomOut = -1;
-constexpr int kZoomReset = 0;
+constexpr int ZOOM_IN = +1;
+constexpr int ZOOM_OUT = -1;
+constexpr int ZOOM_RESET = 0;
 
 // The zoom step a key asks for, or nothing for other keys.
 std::optional<int> zoom_step_for_key(guint keyval) {
@@ -19,14 +19,14 @@ std::optional<int> zoom_step_for_key(guint keyval) {
     case GDK_KEY_plus:
     case GDK_KEY_equal:
     case GDK_KEY_KP_Add:
-      return kZoomIn;
+      return ZOOM_IN;
     case GDK_KEY_minus:
     case GDK_KEY_underscore:
     case GDK_KEY_KP_Subtract:
-      return kZoomOut;
+      return ZOOM_OUT;
     case GDK_KEY_0:
     case GDK_KEY_KP_0:
-      return kZoomReset;
+      return ZOOM_RESET;
     default:
       return std::nullopt;
   }
@@ -54,7 +54,7 @@ void GtkNativeWindow::connect_zoom() {
 
 void GtkNativeWindow::step_zoom(int direction) {
   const double current = webkit_web_view_get_zoom_level(view_);
-  const double next = direction == kZoomReset ? DEFAULT_ZOOM : next_zoom_level(current, direction);
+  const double next = direction == ZOOM_RESET ? DEFAULT_ZOOM : next_zoom_level(current, direction);
   webkit_web_view_set_zoom_level(view_, next);
 }
 
@@ -78,9 +78,9 @@ gboolean GtkNativeWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer 
   }
   const double delta = wheel_delta(*event);
   if (delta < 0) {
-    self->step_zoom(kZoomIn);
+    self->step_zoom(ZOOM_IN);
   } else if (delta > 0) {
-    self->step_zoom(kZoomOut);
+    self->step_zoom(ZOOM_OUT);
   }
   // Ctrl+wheel belongs to zoom; the page does not scroll with it.
   return TRUE;

@@ -24,11 +24,11 @@ namespace win32 {
 
 namespace {
 
-constexpr UINT kRunTask = WM_APP + 1;
-constexpr std::wstring_view kTaskWindowClass = L"veskaro-shell-tasks";
+constexpr UINT RUN_TASK = WM_APP + 1;
+constexpr std::wstring_view TASK_WINDOW_CLASS = L"veskaro-shell-tasks";
 
 // Static initialisation runs on the thread that enters the program.
-const DWORD kProcessMainThread = ::GetCurrentThreadId();
+const DWORD PROCESS_MAIN_THREAD = ::GetCurrentThreadId();
 
 }  // namespace
 
@@ -64,9 +64,9 @@ Status Win32Backend::initialise(const ShellConfiguration& configuration) {
   task_class.cbSize = sizeof(task_class);
   task_class.lpfnWndProc = &Win32Backend::task_window_procedure;
   task_class.hInstance = ::GetModuleHandleW(nullptr);
-  task_class.lpszClassName = kTaskWindowClass.data();
+  task_class.lpszClassName = TASK_WINDOW_CLASS.data();
   ::RegisterClassExW(&task_class);
-  task_window_ = ::CreateWindowExW(0, kTaskWindowClass.data(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+  task_window_ = ::CreateWindowExW(0, TASK_WINDOW_CLASS.data(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                    nullptr, task_class.hInstance, nullptr);
   if (task_window_ == nullptr) {
     return Error{ErrorKind::platform,
@@ -76,7 +76,7 @@ Status Win32Backend::initialise(const ShellConfiguration& configuration) {
 }
 
 bool Win32Backend::on_main_thread() const {
-  return ::GetCurrentThreadId() == kProcessMainThread;
+  return ::GetCurrentThreadId() == PROCESS_MAIN_THREAD;
 }
 
 Result<std::unique_ptr<detail::NativeWindow>> Win32Backend::create_window(
@@ -161,7 +161,7 @@ void Win32Backend::run(std::function<void()> on_ready) {
 
 void Win32Backend::quit() {
   quitting_ = true;
-  ::PostThreadMessageW(kProcessMainThread, WM_QUIT, 0, 0);
+  ::PostThreadMessageW(PROCESS_MAIN_THREAD, WM_QUIT, 0, 0);
 }
 
 Status Win32Backend::post(std::function<void()> task) {
@@ -169,7 +169,7 @@ Status Win32Backend::post(std::function<void()> task) {
     return Error{ErrorKind::unavailable, "the event loop has ended"};
   }
   auto* boxed = new std::function<void()>(std::move(task));
-  if (::PostMessageW(task_window_, kRunTask, 0, reinterpret_cast<LPARAM>(boxed)) == FALSE) {
+  if (::PostMessageW(task_window_, RUN_TASK, 0, reinterpret_cast<LPARAM>(boxed)) == FALSE) {
     delete boxed;
     return Error{ErrorKind::unavailable,
                  "the event loop takes no more work: " + os_error_text(::GetLastError())};
@@ -179,7 +179,7 @@ Status Win32Backend::post(std::function<void()> task) {
 
 LRESULT CALLBACK Win32Backend::task_window_procedure(HWND window, UINT message, WPARAM wparam,
                                                      LPARAM lparam) {
-  if (message == kRunTask) {
+  if (message == RUN_TASK) {
     const std::unique_ptr<std::function<void()>> task(
         reinterpret_cast<std::function<void()>*>(lparam));
     (*task)();

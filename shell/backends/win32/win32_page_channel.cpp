@@ -16,14 +16,16 @@ namespace veskaro::shell::win32 {
 
 namespace {
 
-// The channel script's way to native code: WebView2's web messages, answered by id.
-constexpr std::string_view kNativePost = R"js((() => {
+// The channel script's way to native code: WebView2's web messages, answered by id with the
+// core's native replies; any other message is ignored.
+constexpr std::string_view NATIVE_POST_HEAD = R"js((() => {
   const webview = window.chrome.webview;
   const pending = new Map();
   let next = 0;
   webview.addEventListener("message", (event) => {
     const reply = event.data;
-    if (!reply || reply.kind !== "veskaro-native-reply" || !pending.has(reply.id)) return;
+    if (!reply || reply.kind !== ")js";
+constexpr std::string_view NATIVE_POST_TAIL = R"js(" || !pending.has(reply.id)) return;
     const { resolve, reject } = pending.get(reply.id);
     pending.delete(reply.id);
     if (reply.ok) resolve(reply.value); else reject(new Error(reply.error));
@@ -34,9 +36,6 @@ constexpr std::string_view kNativePost = R"js((() => {
     webview.postMessage({ id, command: call.command, args: call.args });
   });
 })())js";
-
-// The channel script's own reply kind; it ignores any other message.
-constexpr std::string_view kReplyKind = "veskaro-native-reply";
 
 using FrameWebMessageReceived =
     ComCallback<ICoreWebView2FrameWebMessageReceivedEventHandler, ICoreWebView2Frame*,
@@ -62,23 +61,12 @@ Result<std::string> answer_call(const std::string& origin, const nlohmann::json&
   return answer ? answer(call) : Result<std::string>(detail::refused_call(call.command));
 }
 
-std::wstring reply_text(const nlohmann::json& id, const Result<std::string>& result) {
-  nlohmann::json reply = {{"kind", kReplyKind}, {"id", id}};
-  if (result) {
-    auto value = nlohmann::json::parse(*result, nullptr, /*allow_exceptions=*/false);
-    reply["ok"] = true;
-    reply["value"] = value.is_discarded() ? nlohmann::json() : value;
-  } else {
-    reply["ok"] = false;
-    reply["error"] = result.error().message;
-  }
-  return widen(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
 }  // namespace
 
 std::string page_channel_script() {
-  return detail::page_channel_script(kNativePost);
+  std::string native_post(NATIVE_POST_HEAD);
+  native_post.append(detail::NATIVE_REPLY_KIND).append(NATIVE_POST_TAIL);
+  return detail::page_channel_script(native_post);
 }
 
 HRESULT answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
@@ -97,7 +85,8 @@ HRESULT answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
   if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer()) {
     return S_OK;
   }
-  send_reply(reply_text(message["id"], answer_call(origin, message, answer)));
+  send_reply(widen(
+      detail::native_reply_message(message["id"].dump(), answer_call(origin, message, answer))));
   return S_OK;
 }
 

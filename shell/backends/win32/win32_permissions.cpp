@@ -63,14 +63,19 @@ HRESULT handle_permission_request(const PermissionHandler& decide, ICoreWebView2
   if (const HRESULT read = args->get_Uri(uri.put()); FAILED(read)) {
     return fail_with(read, take_error_info());
   }
+  // WebView2 puts the question itself, so the request cannot be answered with ask.
   PermissionRequest request;
   request.microphone = kind == COREWEBVIEW2_PERMISSION_KIND_MICROPHONE;
   request.camera = kind == COREWEBVIEW2_PERMISSION_KIND_CAMERA;
   request.uri = narrow(uri.get());
-  if (!decide || decide(request) != PermissionAnswer::allow) {
+  request.can_ask = false;
+  const auto answer = decide ? decide(request) : PermissionAnswer::leave_to_webview;
+  if (answer != PermissionAnswer::allow && answer != PermissionAnswer::deny) {
     return S_OK;
   }
-  if (const HRESULT set = args->put_State(COREWEBVIEW2_PERMISSION_STATE_ALLOW); FAILED(set)) {
+  const auto state = answer == PermissionAnswer::allow ? COREWEBVIEW2_PERMISSION_STATE_ALLOW
+                                                       : COREWEBVIEW2_PERMISSION_STATE_DENY;
+  if (const HRESULT set = args->put_State(state); FAILED(set)) {
     return fail_with(set, take_error_info());
   }
   return S_OK;
@@ -135,11 +140,16 @@ Status register_permission_handler(ICoreWebView2Controller* controller,
   return success();
 }
 
-Status Win32NativeWindow::add_permission_request_handler(PermissionHandler handler) {
-  if (!controller_) {
-    return Error{ErrorKind::unavailable, "the web view is gone"};
+void Win32NativeWindow::connect_permissions() {
+  auto decide = [label = settings_.label, facts = observer_](const PermissionRequest& request) {
+    return facts.on_permission_request ? facts.on_permission_request(label, request)
+                                       : PermissionAnswer::leave_to_webview;
+  };
+  const auto hooked =
+      register_permission_handler(controller_.get(), environment_.get(), std::move(decide));
+  if (!hooked && observer_.on_permission_hook_failed) {
+    observer_.on_permission_hook_failed(settings_.label, hooked.error());
   }
-  return register_permission_handler(controller_.get(), environment_.get(), std::move(handler));
 }
 
 }  // namespace veskaro::shell::win32

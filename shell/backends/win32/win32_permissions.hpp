@@ -1,5 +1,5 @@
-// Camera and microphone requests of a WebView2 web view, answered by the shell's permission
-// handler: the COM event handler and its registration.
+// Camera and microphone requests of a WebView2 web view, handed to the core as facts and its
+// answers carried out: the COM event handler and its registration.
 #pragma once
 
 #include <windows.h>
@@ -14,9 +14,9 @@
 namespace veskaro::shell::win32 {
 
 // Acts on microphone and camera requests only: reads the requesting address (freeing WebView2's
-// string at once), asks the decision, and sets the state to allow when it says so. Any other
-// request is left as the web view delivered it. A failing WebView2 call's HRESULT is returned
-// with its error information set back on the thread.
+// string at once), asks the decision, and sets the state to allow or deny when it says so; any
+// other answer, and any other request, is left as the web view delivered it. A failing WebView2
+// call's HRESULT is returned with its error information set back on the thread.
 HRESULT handle_permission_request(const PermissionHandler& decide, ICoreWebView2* sender,
                                   ICoreWebView2PermissionRequestedEventArgs* args);
 

@@ -113,6 +113,7 @@ HRESULT Win32NativeWindow::on_controller(HRESULT result, ICoreWebView2Controller
   configure_webview();
   connect_events();
   controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
+  connect_permissions();
   resize_controller();
   // The window was shown and focused before its web view existed.
   if (::GetForegroundWindow() == window_) {

@@ -11,10 +11,10 @@ namespace veskaro::shell::win32 {
 
 namespace {
 
-constexpr std::wstring_view kLoaderFile = L"WebView2Loader.dll";
-constexpr std::wstring_view kMissingInstruction =
+constexpr std::wstring_view LOADER_FILE = L"WebView2Loader.dll";
+constexpr std::wstring_view MISSING_INSTRUCTION =
     L"Не найдена среда выполнения Microsoft Edge WebView2";
-constexpr std::wstring_view kMissingContent =
+constexpr std::wstring_view MISSING_CONTENT =
     L"Программе нужна среда выполнения Microsoft Edge WebView2 (Microsoft Edge WebView2 "
     L"Runtime). Установите её с сайта Microsoft: "
     L"https://developer.microsoft.com/microsoft-edge/webview2/ и запустите программу снова.";
@@ -76,7 +76,7 @@ WebView2Loader::~WebView2Loader() {
 
 Result<WebView2Loader> WebView2Loader::load() {
   WebView2Loader loader;
-  const std::wstring path = executable_folder() + std::wstring(kLoaderFile);
+  const std::wstring path = executable_folder() + std::wstring(LOADER_FILE);
   loader.module_ = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (loader.module_ == nullptr) {
     return broken_installation("cannot load " + narrow(path) + ": " +
@@ -112,8 +112,8 @@ HRESULT WebView2Loader::create_environment(
 void show_loader_failure_dialog(std::string_view title, const Error& failure) {
   const bool broken = failure.kind == ErrorKind::not_found;
   const std::wstring caption = widen(title);
-  const std::wstring instruction(broken ? BROKEN_INSTRUCTION : kMissingInstruction);
-  const std::wstring content(broken ? BROKEN_CONTENT : kMissingContent);
+  const std::wstring instruction(broken ? BROKEN_INSTRUCTION : MISSING_INSTRUCTION);
+  const std::wstring content(broken ? BROKEN_CONTENT : MISSING_CONTENT);
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;

@@ -14,7 +14,7 @@ namespace veskaro::shell::win32 {
 
 namespace {
 
-constexpr double kBaseDpi = 96.0;
+constexpr double BASE_DPI = 96.0;
 
 COLORREF colour_ref(Colour colour) {
   return RGB(colour.red, colour.green, colour.blue);
@@ -72,7 +72,7 @@ double monitor_scale(HMONITOR monitor) {
   UINT x = 0;
   UINT y = 0;
   if (get_dpi != nullptr && SUCCEEDED(get_dpi(monitor, 0, &x, &y)) && x != 0) {
-    return static_cast<double>(x) / kBaseDpi;
+    return static_cast<double>(x) / BASE_DPI;
   }
   return 1.0;
 }
@@ -86,7 +86,7 @@ void add_frame(RECT& area, DWORD style, DWORD ex_style, double scale) {
                              : reinterpret_cast<AdjustForDpi>(reinterpret_cast<void*>(
                                    ::GetProcAddress(user32, "AdjustWindowRectExForDpi")));
   }();
-  const auto dpi = static_cast<UINT>(std::lround(scale * kBaseDpi));
+  const auto dpi = static_cast<UINT>(std::lround(scale * BASE_DPI));
   if (adjust_for_dpi == nullptr || adjust_for_dpi(&area, style, FALSE, ex_style, dpi) == FALSE) {
     ::AdjustWindowRectEx(&area, style, FALSE, ex_style);
   }
@@ -237,7 +237,7 @@ std::optional<LRESULT> Win32NativeWindow::handle(UINT message, WPARAM wparam, LP
       // Moved to a monitor of another scale: take the size the system suggests for it, and
       // keep the minimum in logical pixels.
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      update_minimum(static_cast<double>(HIWORD(wparam)) / kBaseDpi);
+      update_minimum(static_cast<double>(HIWORD(wparam)) / BASE_DPI);
       ::SetWindowPos(window_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);

@@ -51,7 +51,7 @@ void stop_watching_user_presses();
 // The window is handed out hidden while WebView2 creates its web view asynchronously, so the
 // core can place and show it first; finish_opening() waits for the web view, and commands that
 // need it before then are kept (the address to load) or refused.
-class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebview {
+class Win32NativeWindow final : public detail::NativeWindow {
  public:
   Win32NativeWindow(WindowSettings settings, detail::WindowObserver observer);
   Win32NativeWindow(const Win32NativeWindow&) = delete;
@@ -68,7 +68,6 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   // win32_window_commands.cpp
   Status navigate(const std::string& url) override;
   Status show() override;
-  Status hide() override;
   Status unminimize() override;
   Status set_focus() override;
   Status maximize() override;
@@ -76,7 +75,6 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   Status set_decorations(bool decorated) override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
-  Status close() override;
   [[nodiscard]] std::string title() const override;
   [[nodiscard]] PhysicalSize inner_size() const override;
   [[nodiscard]] PhysicalPosition outer_position() const override;
@@ -100,10 +98,6 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   Status toggle_devtools() override;
   // win32_page_channel.cpp
   Status post_page_message(std::string_view json) override;
-
-  PlatformWebview& webview() override { return *this; }
-  // win32_permissions.cpp
-  Status add_permission_request_handler(PermissionHandler handler) override;
 
   // win32_input.cpp: a key or mouse button press while this window is in the foreground.
   void report_user_press();
@@ -133,6 +127,9 @@ class Win32NativeWindow final : public detail::NativeWindow, public PlatformWebv
   HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
   void configure_webview();
   void connect_events();
+  // win32_permissions.cpp: the web view's permission requests go to the core; a failure to hook
+  // them is reported to it too.
+  void connect_permissions();
   void resize_controller();
   // Keyboard focus goes on to the page, whose input lives in the engine's own window.
   void focus_page();

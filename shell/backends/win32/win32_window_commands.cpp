@@ -44,9 +44,6 @@ Status Win32NativeWindow::navigate(const std::string& url) {
 Status Win32NativeWindow::show() {
   return command(::ShowWindow(window_, SW_SHOW), true);
 }
-Status Win32NativeWindow::hide() {
-  return command(::ShowWindow(window_, SW_HIDE), true);
-}
 Status Win32NativeWindow::unminimize() {
   if (::IsIconic(window_) != FALSE) {
     ::ShowWindow(window_, SW_RESTORE);
@@ -108,9 +105,6 @@ Status Win32NativeWindow::set_inner_size(PhysicalSize size) {
   return command(::SetWindowPos(window_, nullptr, 0, 0, area.right - area.left,
                                 area.bottom - area.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
                  false);
-}
-Status Win32NativeWindow::close() {
-  return command(::PostMessageW(window_, WM_CLOSE, 0, 0), false);
 }
 
 std::string Win32NativeWindow::title() const {

@@ -20,8 +20,8 @@ namespace {
 
 using posix::UniqueFd;
 
-constexpr std::string_view kTempSuffix = ".XXXXXX";
-constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
+constexpr std::string_view TEMP_SUFFIX = ".XXXXXX";
+constexpr std::size_t READ_CHUNK = std::size_t{64} * 1024;
 
 Error os_error(ErrorKind kind, const std::string& what, int code) {
   return Error{kind, what + ": " + std::strerror(code)};
@@ -93,7 +93,7 @@ Result<std::string> read_whole_file(const std::string& path) {
     return Error{ErrorKind::invalid_argument, path + " is not a regular file"};
   }
   std::string contents;
-  std::vector<char> chunk(kReadChunk);
+  std::vector<char> chunk(READ_CHUNK);
   for (;;) {
     const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
     if (got < 0) {
@@ -120,7 +120,7 @@ Status create_folders(const std::string& path) {
 }
 
 Status replace_file(const std::string& path, std::string_view contents) {
-  std::string temp_path = path + std::string(kTempSuffix);
+  std::string temp_path = path + std::string(TEMP_SUFFIX);
   UniqueFd file(::mkostemp(temp_path.data(), O_CLOEXEC));
   if (file.get() < 0) {
     const int code = errno;

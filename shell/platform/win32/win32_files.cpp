@@ -15,8 +15,8 @@ namespace veskaro::shell::detail {
 
 namespace {
 
-constexpr std::wstring_view kTempSuffix = L".tmp";
-constexpr DWORD kReadChunk = DWORD{64} * 1024;
+constexpr std::wstring_view TEMP_SUFFIX = L".tmp";
+constexpr DWORD READ_CHUNK = DWORD{64} * 1024;
 
 ErrorKind kind_of(DWORD code) {
   return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ErrorKind::not_found
@@ -29,7 +29,7 @@ Error os_error(DWORD code, const std::string& what) {
 
 Status write_all(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() > kReadChunk ? kReadChunk : static_cast<DWORD>(bytes.size());
+    const DWORD chunk = bytes.size() > READ_CHUNK ? READ_CHUNK : static_cast<DWORD>(bytes.size());
     DWORD written = 0;
     if (::WriteFile(file, bytes.data(), chunk, &written, nullptr) == FALSE) {
       return os_error(::GetLastError(), "cannot write");
@@ -67,10 +67,10 @@ Result<std::string> read_whole_file(const std::string& path) {
     return Error{ErrorKind::invalid_argument, path + " is not a regular file"};
   }
   std::string contents;
-  std::string chunk(kReadChunk, '\0');
+  std::string chunk(READ_CHUNK, '\0');
   for (;;) {
     DWORD got = 0;
-    if (::ReadFile(file.get(), chunk.data(), kReadChunk, &got, nullptr) == FALSE) {
+    if (::ReadFile(file.get(), chunk.data(), READ_CHUNK, &got, nullptr) == FALSE) {
       return os_error(::GetLastError(), "cannot read " + path);
     }
     if (got == 0) {
@@ -91,7 +91,7 @@ Status create_folders(const std::string& path) {
 
 Status replace_file(const std::string& path, std::string_view contents) {
   const std::wstring target = win32::widen(path);
-  const std::wstring temp_path = target + std::wstring(kTempSuffix);
+  const std::wstring temp_path = target + std::wstring(TEMP_SUFFIX);
   auto filled = fill_new_file(temp_path, contents);
   if (filled && ::MoveFileExW(temp_path.c_str(), target.c_str(),
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {

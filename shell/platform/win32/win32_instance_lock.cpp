@@ -12,9 +12,9 @@ namespace veskaro::shell::win32 {
 
 namespace {
 
-constexpr DWORD kWindowExStyle =
+constexpr DWORD WINDOW_EX_STYLE =
     WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT;
-constexpr LONG_PTR kWindowStyle = WS_POPUP | WS_VISIBLE;
+constexpr LONG_PTR WINDOW_STYLE = WS_POPUP | WS_VISIBLE;
 
 std::string current_directory() {
   const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
@@ -61,13 +61,13 @@ Result<std::unique_ptr<InstanceGuard>> InstanceGuard::listen(const SingleInstanc
                                           os_error_text(::GetLastError())};
   }
   guard->window_ =
-      ::CreateWindowExW(kWindowExStyle, class_name.c_str(), window_name.c_str(), WS_POPUP, 0, 0, 0,
+      ::CreateWindowExW(WINDOW_EX_STYLE, class_name.c_str(), window_name.c_str(), WS_POPUP, 0, 0, 0,
                         0, nullptr, nullptr, window_class.hInstance, guard.get());
   if (guard->window_ == nullptr) {
     return Error{ErrorKind::platform,
                  "cannot create the single-instance window: " + os_error_text(::GetLastError())};
   }
-  ::SetWindowLongPtrW(guard->window_, GWL_STYLE, kWindowStyle);
+  ::SetWindowLongPtrW(guard->window_, GWL_STYLE, WINDOW_STYLE);
   return guard;
 }
 

@@ -9,12 +9,12 @@
 namespace veskaro::shell::detail {
 
 namespace {
-constexpr UINT kAbnormalExitStatus = 3;
+constexpr UINT ABNORMAL_EXIT_STATUS = 3;
 }  // namespace
 
 void end_process_abnormally() noexcept {
-  ::TerminateProcess(::GetCurrentProcess(), kAbnormalExitStatus);
-  std::_Exit(static_cast<int>(kAbnormalExitStatus));  // not reached
+  ::TerminateProcess(::GetCurrentProcess(), ABNORMAL_EXIT_STATUS);
+  std::_Exit(static_cast<int>(ABNORMAL_EXIT_STATUS));  // not reached
 }
 
 }  // namespace veskaro::shell::detail

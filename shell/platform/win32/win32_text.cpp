@@ -7,9 +7,9 @@ namespace veskaro::shell::win32 {
 
 namespace {
 
-constexpr DWORD kMessageFlags =
+constexpr DWORD MESSAGE_FLAGS =
     FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK;
-constexpr DWORD kMessageCapacity = 512;
+constexpr DWORD MESSAGE_CAPACITY = 512;
 
 }  // namespace
 
@@ -47,9 +47,9 @@ std::string narrow(const wchar_t* text) {
 }
 
 std::string system_message(DWORD code) {
-  wchar_t buffer[kMessageCapacity] = {};
+  wchar_t buffer[MESSAGE_CAPACITY] = {};
   const DWORD length =
-      ::FormatMessageW(kMessageFlags, nullptr, code, 0, buffer, kMessageCapacity, nullptr);
+      ::FormatMessageW(MESSAGE_FLAGS, nullptr, code, 0, buffer, MESSAGE_CAPACITY, nullptr);
   std::wstring_view text(buffer, length);
   while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n')) {
     text.remove_suffix(1);
@@ -65,14 +65,14 @@ std::string os_error_text(DWORD code) {
 }
 
 std::string hresult_text(HRESULT code) {
-  static constexpr std::string_view kDigits = "0123456789ABCDEF";
-  constexpr int kNibbles = 8;
-  constexpr unsigned kNibbleBits = 4;
-  constexpr unsigned kNibbleMask = 0xF;
-  std::string text = "0x" + std::string(kNibbles, '0');
+  static constexpr std::string_view DIGITS = "0123456789ABCDEF";
+  constexpr int NIBBLES = 8;
+  constexpr unsigned NIBBLE_BITS = 4;
+  constexpr unsigned NIBBLE_MASK = 0xF;
+  std::string text = "0x" + std::string(NIBBLES, '0');
   auto value = static_cast<std::uint32_t>(code);
-  for (int i = kNibbles - 1; i >= 0; --i, value >>= kNibbleBits) {
-    text[static_cast<std::size_t>(i) + 2] = kDigits[value & kNibbleMask];
+  for (int i = NIBBLES - 1; i >= 0; --i, value >>= NIBBLE_BITS) {
+    text[static_cast<std::size_t>(i) + 2] = DIGITS[value & NIBBLE_MASK];
   }
   return text;
 }

@@ -71,6 +71,9 @@ struct PermissionRequest {
   // The user's earlier answers for the page's origin, from a backend that keeps them; true when
   // the user allowed that kind.
   std::map<PermissionKind, bool> remembered{};
+  // The backend can put the question to the user itself (PermissionAnswer::ask). A web view
+  // that prompts on its own cannot be asked to: there, ask leaves the request to the web view.
+  bool can_ask = false;
 };
 
 // The kinds the request asks for, camera and microphone first; none when it asks for something
@@ -96,20 +99,14 @@ struct PermissionRequest {
   return kinds;
 }
 
-// ask: the backend puts the question to the user; only a backend that prompts gets it.
+// ask: the backend puts the question to the user; where it cannot (can_ask is false), the
+// request is left to the web view.
 enum class PermissionAnswer : std::uint8_t { allow, leave_to_webview, deny, ask };
 
 using PermissionHandler = std::function<PermissionAnswer(const PermissionRequest& request)>;
 
-// The engine-specific web view, reached only through a task run on the event-loop thread.
-class PlatformWebview {
- public:
-  virtual ~PlatformWebview() = default;
-  // Hooks permission requests for the life of the web view.
-  virtual Status add_permission_request_handler(PermissionHandler handler) = 0;
-  // True when the backend asks the user itself about requests answered ask, and remembers the
-  // answers for the profile's life; a web view whose engine prompts on its own says false.
-  [[nodiscard]] virtual bool prompts_for_permissions() const { return false; }
-};
+// Hears, once, that the web view's permission requests could not be hooked; the window works on
+// without the handler's answers.
+using PermissionHookFailedHandler = std::function<void(const Error& error)>;
 
 }  // namespace veskaro::shell

@@ -62,10 +62,6 @@ class Window {
   [[nodiscard]] Result<bool> is_decorated() const;
   [[nodiscard]] Result<bool> is_fullscreen() const;
 
-  // Runs the task with the window's engine web view on the event-loop thread: at once when
-  // called there, queued otherwise. Fails when the window or the event loop is gone.
-  Status with_webview(std::function<void(PlatformWebview&)> task) const;
-
  private:
   detail::Core* core_;
   std::string label_;

@@ -41,6 +41,8 @@ struct WindowSettings {
   std::vector<InitializationScript> scripts;
   NewWindowHandler on_new_window;
   DownloadHandler on_download;
+  PermissionHandler on_permission_request;
+  PermissionHookFailedHandler on_permission_hook_failed;
 };
 
 class WindowBuilder {
@@ -60,6 +62,10 @@ class WindowBuilder {
   WindowBuilder& initialization_script(std::string source, bool main_frame_only);
   WindowBuilder& on_new_window(NewWindowHandler handler);
   WindowBuilder& on_download(DownloadHandler handler);
+  // Answers the web view's permission requests; without it every request stays with the web
+  // view.
+  WindowBuilder& on_permission_request(PermissionHandler handler);
+  WindowBuilder& on_permission_hook_failed(PermissionHookFailedHandler handler);
 
   [[nodiscard]] const WindowSettings& settings() const noexcept { return settings_; }
 
