@@ -174,7 +174,7 @@ Status Win32Backend::post(std::function<void()> task) {
     return Error{ErrorKind::unavailable,
                  "the event loop takes no more work: " + os_error_text(::GetLastError())};
   }
-  return success();
+  return success();  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): its window frees it
 }
 
 LRESULT CALLBACK Win32Backend::task_window_procedure(HWND window, UINT message, WPARAM wparam,
