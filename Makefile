@@ -2,7 +2,7 @@
 PRESET ?= linux
 BUILD_DIR := build/$(PRESET)
 
-.PHONY: all deps configure build test check bench run demo asan package format clean windows windows-test
+.PHONY: all deps configure build test check bench run demo asan package package-windows format clean windows windows-test
 
 all: build
 
@@ -54,6 +54,11 @@ windows: deps
 
 windows-test: windows
 	ctest --preset windows
+
+# The Windows installer, build/windows/Veskaro-<version>-setup.exe (packaging/windows/README.md).
+package-windows: deps
+	cmake --preset windows
+	cmake --build --preset windows --target package-windows
 
 # The Debian package, in build/package (see packaging/README.md).
 package: deps

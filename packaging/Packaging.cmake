@@ -11,9 +11,6 @@ if(NOT VESKARO_BUNDLE_TYPE IN_LIST VESKARO_BUNDLE_TYPES)
 endif()
 # Only the configuration record reads it (config/shell_configuration.cpp).
 target_compile_definitions(veskaro_config PRIVATE VESKARO_BUNDLE_TYPE="${VESKARO_BUNDLE_TYPE}")
-if(NOT VESKARO_BACKEND STREQUAL "gtk")
-  return()
-endif()
 
 # veskaro_read_constant(<variable> <header> <NAME>): the text of `NAME = "...";` in a header.
 function(veskaro_read_constant variable header name)
@@ -23,6 +20,14 @@ function(veskaro_read_constant variable header name)
   endif()
   set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
+
+# Windows gets an installer of its own (packaging/windows).
+if(VESKARO_BACKEND STREQUAL "win32")
+  include("${CMAKE_CURRENT_LIST_DIR}/windows/Installer.cmake")
+endif()
+if(NOT VESKARO_BACKEND STREQUAL "gtk")
+  return()
+endif()
 
 set(_identity "${CMAKE_SOURCE_DIR}/config/identity.hpp")
 veskaro_read_constant(VESKARO_PRODUCT_NAME "${_identity}" PRODUCT_NAME)

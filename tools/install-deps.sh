@@ -21,6 +21,8 @@ DEBIAN_PACKAGES=(
   locales
   # the Windows program: cross compiler, Wine to run its tests, pefile to read its resources
   g++-mingw-w64-x86-64-posix wine wine64 python3-pefile
+  # the Windows installer
+  nsis
   # the Debian package and its checks
   dpkg-dev file desktop-file-utils appstream lintian
 )

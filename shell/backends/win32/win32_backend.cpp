@@ -30,6 +30,20 @@ constexpr std::wstring_view TASK_WINDOW_CLASS = L"veskaro-shell-tasks";
 // Static initialisation runs on the thread that enters the program.
 const DWORD PROCESS_MAIN_THREAD = ::GetCurrentThreadId();
 
+// The taskbar groups the windows with the shortcuts that carry the same identifier (the installer
+// writes it into them). Windows 7 and later only, so it is looked up rather than imported.
+void set_taskbar_identifier(const std::string& identifier) {
+  using SetIdentifier = HRESULT(WINAPI*)(PCWSTR);
+  HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
+  const auto set = shell == nullptr
+                       ? nullptr
+                       : reinterpret_cast<SetIdentifier>(reinterpret_cast<void*>(
+                             ::GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")));
+  if (set != nullptr) {
+    (void)set(widen(identifier).c_str());
+  }
+}
+
 }  // namespace
 
 Win32Backend::~Win32Backend() {
@@ -51,6 +65,7 @@ Status Win32Backend::initialise(const ShellConfiguration& configuration) {
     return Error{ErrorKind::platform, "cannot start COM (" + hresult_text(com) + ")"};
   }
   com_initialised_ = true;
+  set_taskbar_identifier(configuration.identifier);
 
   auto local = known_folder(UserFolder::data);
   if (!local) {

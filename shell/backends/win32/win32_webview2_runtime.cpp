@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "win32_handle.hpp"
+#include "win32_opener.hpp"
 #include "win32_text.hpp"
 
 namespace veskaro::shell::win32 {
@@ -14,10 +15,11 @@ namespace {
 constexpr std::wstring_view LOADER_FILE = L"WebView2Loader.dll";
 constexpr std::wstring_view MISSING_INSTRUCTION =
     L"Не найдена среда выполнения Microsoft Edge WebView2";
-constexpr std::wstring_view MISSING_CONTENT =
+// Around the download page's link.
+constexpr std::wstring_view MISSING_CONTENT_BEFORE =
     L"Программе нужна среда выполнения Microsoft Edge WebView2 (Microsoft Edge WebView2 "
-    L"Runtime). Установите её с сайта Microsoft: "
-    L"https://developer.microsoft.com/microsoft-edge/webview2/ и запустите программу снова.";
+    L"Runtime). Установите её с сайта Microsoft: ";
+constexpr std::wstring_view MISSING_CONTENT_AFTER = L" и запустите программу снова.";
 // The loader ships beside the program, so without it the installation itself is damaged.
 constexpr std::wstring_view BROKEN_INSTRUCTION = L"Установка программы повреждена";
 constexpr std::wstring_view BROKEN_CONTENT =
@@ -39,6 +41,21 @@ std::wstring executable_folder() {
   }
   const auto slash = path.find_last_of(L"\\/");
   return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash + 1);
+}
+
+std::wstring missing_runtime_content() {
+  const std::wstring page(WEBVIEW2_DOWNLOAD_PAGE);
+  return std::wstring(MISSING_CONTENT_BEFORE) + L"<a href=\"" + page + L"\">" + page + L"</a>" +
+         std::wstring(MISSING_CONTENT_AFTER);
+}
+
+// Opens the clicked link in the user's browser; the dialog stays until it is closed.
+HRESULT CALLBACK open_clicked_link(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR) {
+  if (notification == TDN_HYPERLINK_CLICKED && lparam != 0) {
+    // A failure to open leaves the address readable in the dialog.
+    (void)open_with_default_handler(narrow(reinterpret_cast<LPCWSTR>(lparam)));
+  }
+  return S_OK;
 }
 
 Error missing_runtime(const std::string& why) {
@@ -113,10 +130,14 @@ void show_loader_failure_dialog(std::string_view title, const Error& failure) {
   const bool broken = failure.kind == ErrorKind::not_found;
   const std::wstring caption = widen(title);
   const std::wstring instruction(broken ? BROKEN_INSTRUCTION : MISSING_INSTRUCTION);
-  const std::wstring content(broken ? BROKEN_CONTENT : MISSING_CONTENT);
+  const std::wstring content = broken ? std::wstring(BROKEN_CONTENT) : missing_runtime_content();
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  if (!broken) {
+    config.dwFlags |= TDF_ENABLE_HYPERLINKS;
+    config.pfCallback = &open_clicked_link;
+  }
   config.dwCommonButtons = TDCBF_OK_BUTTON;
   config.pszWindowTitle = caption.c_str();
   config.pszMainIcon = TD_ERROR_ICON;

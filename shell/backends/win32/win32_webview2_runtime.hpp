@@ -13,6 +13,11 @@
 
 namespace veskaro::shell::win32 {
 
+// Microsoft's page for the runtime, linked from the missing-runtime dialog (the Windows installer
+// reads it from here too).
+inline constexpr std::wstring_view WEBVIEW2_DOWNLOAD_PAGE =
+    L"https://developer.microsoft.com/microsoft-edge/webview2/";
+
 class WebView2Loader {
  public:
   WebView2Loader() = default;
