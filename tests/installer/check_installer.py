@@ -5,7 +5,7 @@ usage: check_installer.py resources|lifecycle|runtime --installer SETUP.EXE --pr
 
 resources: the installer's version block, manifest and icon read back with pefile.
 lifecycle: a silent install (files byte for byte, shortcut, uninstall key), the installed program
-  starting into its missing-runtime dialog, a silent uninstall that keeps the user's data, an
+  starting into its missing-runtime dialog and closed by a second install, a silent uninstall that keeps the user's data, an
   upgrade over an older build in a folder given with /D= that keeps the state file, and a newer
   installed version that makes this one refuse.
 runtime: the runtime check finds a runtime registered per user or per machine, and none when the
@@ -293,16 +293,22 @@ def check_fresh_install(setup):
     return program
 
 
-def check_installed_program_starts(setup, program):
-    """Without a runtime, the installed program's start ends in its missing-runtime dialog."""
+def check_installed_program_starts_and_closes_for_a_reinstall(setup, program):
+    """Without a runtime, the installed program's start ends in its missing-runtime dialog; an
+    install while it waits there asks it to close through its single-instance window."""
     child = setup.wine.start(program)
     found = wait_until(lambda: child.poll() is None and subprocess.run(
         ["xdotool", "search", "--onlyvisible", "--name", f"^{setup.product}$"],
-        capture_output=True).returncode == 0, seconds=PATIENCE)
-    running = child.poll() is None
-    child.kill()
+        capture_output=True).returncode == 0)
+    check(found, "the installed program starts and shows its missing-runtime dialog")
+    if found:
+        check(setup.install(setup.arguments.installer) == 0,
+              "installing again while it runs ends with status 0")
+        check(child.poll() is not None, "the running copy was asked to close, and ended")
+        check(same_bytes(program, setup.arguments.program), "the program file is in place again")
+    if child.poll() is None:
+        child.kill()
     child.wait()
-    check(found and running, "the installed program starts and shows its missing-runtime dialog")
 
 
 def check_uninstall_keeps_data(setup):
@@ -358,7 +364,7 @@ def lifecycle(arguments):
     try:
         setup.forget_everything()
         program = check_fresh_install(setup)
-        check_installed_program_starts(setup, program)
+        check_installed_program_starts_and_closes_for_a_reinstall(setup, program)
         check_uninstall_keeps_data(setup)
         check_upgrade_and_refusal(setup, work)
     finally:

@@ -30,6 +30,20 @@ std::string current_directory() {
   return narrow(folder);
 }
 
+// Asks every visible window of this thread but the receiving one to close, as if the user had
+// clicked its close box, so each goes through its own closing steps.
+void close_this_threads_windows(HWND receiving_window) {
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      +[](HWND window, LPARAM skip) -> BOOL {
+        if (window != reinterpret_cast<HWND>(skip) && ::IsWindowVisible(window) != FALSE) {
+          ::PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(receiving_window));
+}
+
 }  // namespace
 
 InstanceGuard::InstanceGuard(UniqueHandle mutex, HandoffReceiver receiver)
@@ -81,6 +95,10 @@ LRESULT CALLBACK InstanceGuard::window_procedure(HWND window, UINT message, WPAR
     auto* guard = reinterpret_cast<InstanceGuard*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
     return guard != nullptr && guard->receive(data) ? TRUE : FALSE;
+  } else if (message == WM_CLOSE) {
+    // Another program (the installer, before it replaces the files) asks this copy to end.
+    close_this_threads_windows(window);
+    return 0;
   }
   return ::DefWindowProcW(window, message, wparam, lparam);
 }

@@ -1,5 +1,6 @@
 // The single-instance lock on Windows: a named mutex tells a later start that a copy runs, and
-// a hidden window of that copy receives the later start's WM_COPYDATA hand-off.
+// a hidden window of that copy receives the later start's WM_COPYDATA hand-off, and WM_CLOSE when
+// another program (the installer) asks the running copy to end.
 #pragma once
 
 #include <windows.h>
