@@ -43,6 +43,7 @@ BrandingText "${PRODUCT_NAME} ${VERSION}"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipFolderPageWhenUpgrading
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -107,6 +108,11 @@ Function .onInit
       SetErrorLevel ${EXIT_OLDER_VERSION}
       Quit
     ${EndIf}
+    ; An upgrade replaces the files where they are, whatever /D= says.
+    ReadRegStr $1 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $1 != ""
+      StrCpy $INSTDIR $1
+    ${EndIf}
   ${EndIf}
   Call WebView2Version
   Pop $0
@@ -115,6 +121,14 @@ Function .onInit
       "Для работы ${PRODUCT_NAME} нужна среда выполнения Microsoft Edge WebView2, а на этом компьютере её нет.$\n$\nОткрыть страницу загрузки на сайте Microsoft? Установка ${PRODUCT_NAME} продолжится; программа заработает, когда среда выполнения будет установлена." \
       /SD IDNO IDNO +2
     ExecShell "open" "${WEBVIEW2_DOWNLOAD_PAGE}"
+  ${EndIf}
+FunctionEnd
+
+; The folder of an installed version is kept: no choice to offer.
+Function SkipFolderPageWhenUpgrading
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    Abort
   ${EndIf}
 FunctionEnd
 

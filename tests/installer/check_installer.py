@@ -55,7 +55,11 @@ class Wine:
         self.prefix = os.path.join(tempfile.gettempdir(), f"veskaro-wine-installer-{os.getuid()}")
         self.environment = dict(os.environ, VESKARO_WINEPREFIX=self.prefix, WINEPREFIX=self.prefix,
                                 WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
-        # Makes the prefix the first time and starts its server.
+        # The server stays up between the steps (it would end three seconds after the last Wine
+        # process, and starting it again with its services costs seconds each time).
+        os.makedirs(self.prefix, exist_ok=True)
+        subprocess.run(["wineserver", "-p"], env=self.environment, check=True)
+        # Makes the prefix the first time.
         subprocess.run([wine_run, "cmd", "/c", "exit", "0"], env=self.environment, check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
         users = os.path.join(self.prefix, "drive_c", "users")
@@ -189,7 +193,8 @@ class Installation:
         """Whatever an earlier, interrupted run left in the prefix."""
         self.wine.run("reg", "delete", self.key, "/f")
         for folder in (self.default_folder, self.state_folder, self.profile_folder,
-                       self.wine.host_path(r"C:\VeskaroCustom")):
+                       self.wine.host_path(r"C:\VeskaroCustom"),
+                       self.wine.host_path(r"C:\VeskaroElsewhere")):
             shutil.rmtree(folder, ignore_errors=True)
         if os.path.exists(self.shortcut):
             os.remove(self.shortcut)
@@ -340,8 +345,12 @@ def check_upgrade_and_refusal(setup, work):
     state = os.path.join(setup.state_folder, setup.state_file_name)
     state_before = open(state, "rb").read()
 
-    check(setup.install(a.installer) == 0, "this version installs over the older one")
+    elsewhere = r"C:\VeskaroElsewhere"
+    check(setup.install(a.installer, "/D=" + elsewhere) == 0,
+          "this version installs over the older one")
     check(same_bytes(program, a.program), "in the same folder, replacing the older program")
+    check(not os.path.exists(setup.wine.host_path(elsewhere)),
+          "and not in another folder given with /D=")
     check((setup.uninstall_key() or {}).get("DisplayVersion") == setup.version,
           "the uninstall key names this version")
     check(open(state, "rb").read() == state_before, "the user's state file is kept as it was")
@@ -363,10 +372,14 @@ def lifecycle(arguments):
     work = tempfile.mkdtemp(prefix="veskaro-installer-")
     try:
         setup.forget_everything()
+        started = time.monotonic()
         program = check_fresh_install(setup)
         check_installed_program_starts_and_closes_for_a_reinstall(setup, program)
         check_uninstall_keeps_data(setup)
+        print(f"time install, start and uninstall: {time.monotonic() - started:.1f} s")
+        started = time.monotonic()
         check_upgrade_and_refusal(setup, work)
+        print(f"time upgrade and refusal: {time.monotonic() - started:.1f} s")
     finally:
         setup.forget_everything()
         wine.stop()
