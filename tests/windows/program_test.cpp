@@ -17,6 +17,7 @@
 #include "win32_handle.hpp"
 #include "win32_opener.hpp"
 #include "win32_text.hpp"
+#include "win32_webview2_runtime.hpp"
 
 namespace {
 
@@ -250,6 +251,44 @@ std::wstring texts_of(HWND dialog) {
   return texts;
 }
 
+// The text of the file the test run's recording browser appends each address to, once it names
+// the address or the patience runs out.
+std::string wait_for_opened(const char* log, const std::string& address) {
+  std::string seen;
+  const DWORD start = ::GetTickCount();
+  while (seen.find(address) == std::string::npos && ::GetTickCount() - start < PATIENCE) {
+    ::Sleep(POLL);
+    std::ifstream in(std::string("Z:") + log);
+    std::ostringstream text;
+    text << in.rdbuf();
+    seen = text.str();
+  }
+  return seen;
+}
+
+// The link is pressed with the keyboard: focus moves to its first link, and Return follows it.
+TEST(WindowsProgram, TheMissingRuntimeDialogLinksToTheDownloadPage) {
+  const char* log = std::getenv("VESKARO_OPENER_LOG");
+  if (log == nullptr) {
+    GTEST_SKIP() << "the test run registers no recording handler";
+  }
+  auto child = start_program(L"");
+  HWND dialog = wait_for_product_dialog(child);
+  ASSERT_NE(dialog, nullptr) << "no dialog titled " << veskaro::PRODUCT_NAME;
+  HWND link = ::FindWindowExW(dialog, nullptr, L"SysLink", nullptr);
+  EXPECT_NE(link, nullptr) << "no link in the dialog";
+  if (link != nullptr) {
+    ::SendMessageW(link, WM_SETFOCUS, 0, 0);
+    ::PostMessageW(link, WM_KEYDOWN, VK_RETURN, 0);
+    const std::string page = narrow(veskaro::shell::win32::WEBVIEW2_DOWNLOAD_PAGE);
+    const std::string seen = wait_for_opened(log, page);
+    EXPECT_NE(seen.find(page), std::string::npos) << seen;
+  }
+  EXPECT_EQ(::IsWindow(dialog), TRUE) << "following the link keeps the dialog up";
+  ::SendMessageW(dialog, CLICK_BUTTON, IDOK, 0);
+  EXPECT_NE(wait_for_exit(child.process.get()), 0U);
+}
+
 TEST(WindowsProgram, WithoutItsLoaderItSaysTheInstallationIsBroken) {
   wchar_t temporary[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, temporary);
@@ -338,15 +377,7 @@ TEST(WindowsBackend, TheOpenerHandsTheAddressToTheRegisteredHandler) {
   }
   const std::string address = "https://example.com/opened?x=1";
   ASSERT_TRUE(veskaro::shell::win32::open_with_default_handler(address).ok());
-  std::string seen;
-  const DWORD start = ::GetTickCount();
-  while (seen.find(address) == std::string::npos && ::GetTickCount() - start < PATIENCE) {
-    ::Sleep(POLL);
-    std::ifstream in(std::string("Z:") + log);
-    std::ostringstream text;
-    text << in.rdbuf();
-    seen = text.str();
-  }
+  const std::string seen = wait_for_opened(log, address);
   EXPECT_NE(seen.find(address), std::string::npos) << seen;
 
   const auto refused = veskaro::shell::win32::open_with_default_handler("nosuchscheme:x");
