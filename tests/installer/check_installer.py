@@ -66,9 +66,9 @@ class Wine:
         user = os.environ.get("USER") or next(u for u in os.listdir(users) if u != "Public")
         self.profile = os.path.join(users, user)
 
-    def run(self, *arguments, timeout=PATIENCE):
-        return subprocess.run(["wine", *arguments], env=self.environment, timeout=timeout,
-                              stdin=subprocess.DEVNULL, capture_output=True)
+    def run(self, *arguments, timeout=PATIENCE, debug="-all"):
+        return subprocess.run(["wine", *arguments], env=dict(self.environment, WINEDEBUG=debug),
+                              timeout=timeout, stdin=subprocess.DEVNULL, capture_output=True)
 
     def start(self, *arguments):
         return subprocess.Popen(["wine", *arguments], env=self.environment,
@@ -245,7 +245,9 @@ class Installation:
 
 def check_fresh_install(setup):
     a, wine = setup.arguments, setup.wine
-    check(setup.install(a.installer) == 0, "a silent install ends with status 0")
+    # Wine reports the shell link property store's calls it does not carry out.
+    installed = wine.run(a.installer, "/S", debug="-all,fixme+shell")
+    check(installed.returncode == 0, "a silent install ends with status 0")
     folder = setup.default_folder
     program = os.path.join(folder, setup.program_name)
     check(same_bytes(program, a.program), "the installed program is byte-identical to the built one")
@@ -269,9 +271,13 @@ def check_fresh_install(setup):
         check((link["working"] or "").lower() == windows_folder.lower(),
               f"the shortcut starts in the installed folder: {link['working']}")
         if link["app_id"] is None:
-            # Wine's shell link takes IPropertyStore::SetValue but saves no property store.
-            print("note the shortcut carries no property store, so its AppUserModelID cannot be "
-                  "read back here")
+            # Wine's shell link takes IPropertyStore::SetValue and Commit but saves no property
+            # store: what shows here is that the installer made both calls on the shortcut.
+            calls = re.findall(r"propertystore_(\w+)", installed.stderr.decode("utf-8", "replace"))
+            check(calls == ["SetValue", "Commit"],
+                  f"the installer sets and commits the shortcut's AppUserModelID: {calls}")
+            print("note this Wine saves no property store in a shortcut, so the AppUserModelID's "
+                  "value cannot be read back here")
         else:
             check(link["app_id"] == setup.identifier,
                   f"the shortcut carries the AppUserModelID {setup.identifier}: {link['app_id']}")
