@@ -172,8 +172,18 @@ Section "un.${PRODUCT_NAME}" SectionUninstallProgram
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
 
-; The user's settings, window state and web profile stay unless this is ticked.
+; The user's settings, window state and web profile stay unless this is ticked (or, in silent
+; mode, /REMOVEDATA is given).
 Section /o "un.Удалить настройки и данные сайта" SectionUninstallData
   RMDir /r "$APPDATA\${APP_IDENTIFIER}"
   RMDir /r "$LOCALAPPDATA\${APP_IDENTIFIER}"
 SectionEnd
+
+Function un.onInit
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/REMOVEDATA" $1
+  ${IfNot} ${Errors}
+    SectionSetFlags ${SectionUninstallData} ${SF_SELECTED}
+  ${EndIf}
+FunctionEnd

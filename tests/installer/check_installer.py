@@ -205,7 +205,7 @@ class Installation:
     def uninstall_key(self):
         return self.wine.registry_values(self.key)
 
-    def uninstall_quietly(self):
+    def uninstall_quietly(self, *options):
         """Runs the key's quiet uninstall command and waits until the key and files are gone."""
         values = self.uninstall_key() or {}
         command = values.get("QuietUninstallString", "")
@@ -215,7 +215,7 @@ class Installation:
             return None
         folder = os.path.dirname(self.wine.host_path(match.group(1)))
         # The uninstaller runs a copy of itself from the temporary folder and returns at once.
-        self.wine.run(match.group(1), "/S")
+        self.wine.run(match.group(1), "/S", *options)
         wait_until(lambda: not os.path.exists(folder) and self.uninstall_key() is None)
         return folder
 
@@ -368,8 +368,10 @@ def check_upgrade_and_refusal(setup, work):
     check(same_bytes(program, newer_program), "and leaves the newer program in place")
     check((setup.uninstall_key() or {}).get("DisplayVersion") == "99.0.0",
           "and the newer version in the uninstall key")
-    setup.uninstall_quietly()
+    setup.uninstall_quietly("/REMOVEDATA")
     check(not os.path.exists(folder), "the /D= folder goes with the uninstall")
+    check(not os.path.exists(setup.state_folder) and not os.path.exists(setup.profile_folder),
+          "and with /REMOVEDATA the user's state and web profile go too")
 
 
 def lifecycle(arguments):
