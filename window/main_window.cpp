@@ -7,6 +7,7 @@
 #include "config/window_constants.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/bridge_script.hpp"
+#include "window/load_failure_handler.hpp"
 #include "window/new_window_handler.hpp"
 #include "window/permission_handler.hpp"
 
@@ -33,6 +34,7 @@ shell::Status setup_main_window(shell::AppHandle app) {
         return handle_download_event(app, webview, event);
       });
   register_permission_handler(builder);
+  register_load_failure_handler(builder, app.config().frontend_location);
   auto window = builder.build();
   if (!window) {
     return window.error();

@@ -13,6 +13,7 @@
 #include "engine_facts.hpp"
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/geometry.hpp"
+#include "veskaro/shell/load_failure.hpp"
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/user_folders.hpp"
 #include "veskaro/shell/webview.hpp"
@@ -108,6 +109,8 @@ struct WindowObserver {
       on_permission_request;
   // The web view's permission requests could not be hooked.
   std::function<void(const std::string& label, const Error& error)> on_permission_hook_failed;
+  // The top document did not load, or its web process ended: what the window does about it.
+  std::function<LoadFailureAnswer(const LoadFailure& failure)> on_load_failure;
 };
 
 // What a program fixes about its backend when it is linked; nothing a user or a page can change.

@@ -104,6 +104,9 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
     }
     return handle_page_call(label, *call);
   };
+  observer.on_load_failure = [handler = settings.on_load_failure](const LoadFailure& failure) {
+    return handler ? handler(failure) : LoadFailureAnswer{LeaveToEngine{}};
+  };
   facts_.observe(observer);
   facts_.window_opened(settings.label, settings.on_new_window, settings.on_download,
                        settings.on_permission_request, settings.on_permission_hook_failed);

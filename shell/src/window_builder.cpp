@@ -75,6 +75,11 @@ WindowBuilder& WindowBuilder::on_permission_hook_failed(PermissionHookFailedHand
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_load_failure(LoadFailureHandler handler) {
+  settings_.on_load_failure = std::move(handler);
+  return *this;
+}
+
 Result<Window> WindowBuilder::build() {
   return core_->build_window(std::move(settings_));
 }

@@ -2,6 +2,7 @@
 
 #include "../../src/page_channel.hpp"
 #include "gtk_handle.hpp"
+#include "gtk_load_failures.hpp"
 #include "gtk_window.hpp"
 
 namespace veskaro::shell::gtk {
@@ -68,7 +69,7 @@ void install_page_channel(WebKitUserContentManager* content, PageCallSink* sink)
   const auto script = detail::page_channel_script(native_post());
   const UserScriptPtr user_script(webkit_user_script_new_for_world(
       script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, nullptr));
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, WORLD, nullptr, FAILURE_SCREEN_PATTERNS));
   webkit_user_content_manager_add_script(content, user_script.get());
 }
 

@@ -6,6 +6,7 @@
 #include "gtk_download_strip.hpp"
 #include "gtk_downloads.hpp"
 #include "gtk_handle.hpp"
+#include "gtk_load_failures.hpp"
 #include "gtk_web_notifications.hpp"
 #include "gtk_window.hpp"
 
@@ -18,12 +19,13 @@ GdkRGBA to_gdk(Colour colour) {
                  colour.blue / COLOUR_CHANNEL_MAX, colour.alpha / COLOUR_CHANNEL_MAX};
 }
 
-// Every frame, matching the Windows web view (see InitializationScript).
+// Every frame, matching the Windows web view (see InitializationScript); never the program's
+// own failure screen.
 void add_document_start_script(WebKitUserContentManager* content,
                                const InitializationScript& script) {
-  const UserScriptPtr user_script(
-      webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  const UserScriptPtr user_script(webkit_user_script_new(
+      script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, FAILURE_SCREEN_PATTERNS));
   webkit_user_content_manager_add_script(content, user_script.get());
 }
 
@@ -131,6 +133,9 @@ void GtkNativeWindow::connect_view_signals() {
   connect_permissions();
   watch_user_presses(view_);
   show_web_notifications(view_);
+  if (observer_.on_load_failure) {
+    watch_load_failures(view_, observer_.on_load_failure);
+  }
 }
 
 }  // namespace veskaro::shell::gtk

@@ -7,6 +7,7 @@
 #include "url/url.hpp"
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/geometry.hpp"
+#include "veskaro/shell/load_failure.hpp"
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/webview.hpp"
 #include "veskaro/shell/window.hpp"
@@ -43,6 +44,7 @@ struct WindowSettings {
   DownloadHandler on_download;
   PermissionHandler on_permission_request;
   PermissionHookFailedHandler on_permission_hook_failed;
+  LoadFailureHandler on_load_failure;
 };
 
 class WindowBuilder {
@@ -66,6 +68,8 @@ class WindowBuilder {
   // view.
   WindowBuilder& on_permission_request(PermissionHandler handler);
   WindowBuilder& on_permission_hook_failed(PermissionHookFailedHandler handler);
+  // Answers a top document that did not load; without it the engine shows its own error text.
+  WindowBuilder& on_load_failure(LoadFailureHandler handler);
 
   [[nodiscard]] const WindowSettings& settings() const noexcept { return settings_; }
 
