@@ -82,16 +82,33 @@ class FixtureSite:
         self.configure()
 
     # ---- what the home page does -------------------------------------------------------------
-    def configure(self, home="demo.html", hold_home=False, redirect_home=None):
+    def configure(self, home="demo.html", hold_home=False, redirect_home=None, home_status=200):
         """home: page served at https://veskaro.ru/; hold_home: keep that answer back until
-        release_home(); redirect_home: answer with a 302 to this URL instead."""
+        release_home(); redirect_home: answer with a 302 to this URL instead; home_status: the
+        status the home page is served with."""
         with self._cond:
-            self.home, self.redirect_home = home, redirect_home
+            self.home, self.redirect_home, self.home_status = home, redirect_home, home_status
             self._home_gate = threading.Event()
             if not hold_home:
                 self._home_gate.set()
             # /download-held/ answers stay unfinished until release_downloads().
             self._download_gate = threading.Event()
+
+    def set_home_status(self, status):
+        with self._cond:
+            self.home_status = status
+
+    def take_down(self):
+        """Closes the HTTPS port: every site host then refuses connections, as a site that is down."""
+        for server in [s for s in self._servers if s.scheme == "https"]:
+            server.shutdown()
+            server.server_close()
+            self._servers.remove(server)
+
+    def bring_up(self):
+        """Opens the HTTPS port again after take_down()."""
+        if not any(s.scheme == "https" for s in self._servers):
+            self._serve("https", self.ports["https"])
 
     def release_home(self):
         self._home_gate.set()
@@ -157,18 +174,22 @@ class FixtureSite:
             pass
 
         Handler.site = site
+        self._handler = Handler
         for scheme, port in self.ports.items():
-            server = ThreadingHTTPServer((self.address, port), Handler)
-            server.daemon_threads = True
-            if scheme == "https":
-                ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-                ctx.load_cert_chain(self.cert, self.key)
-                server.socket = ctx.wrap_socket(server.socket, server_side=True)
-            server.scheme = scheme
-            thread = threading.Thread(target=server.serve_forever, name=f"site-{scheme}", daemon=True)
-            thread.start()
-            self._servers.append(server)
+            self._serve(scheme, port)
         return self
+
+    def _serve(self, scheme, port):
+        server = ThreadingHTTPServer((self.address, port), self._handler)
+        server.daemon_threads = True
+        if scheme == "https":
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ctx.load_cert_chain(self.cert, self.key)
+            server.socket = ctx.wrap_socket(server.socket, server_side=True)
+        server.scheme = scheme
+        thread = threading.Thread(target=server.serve_forever, name=f"site-{scheme}", daemon=True)
+        thread.start()
+        self._servers.append(server)
 
     def stop(self):
         self.release_home()
@@ -217,7 +238,7 @@ class _Handler(BaseHTTPRequestHandler):
             site._home_gate.wait(120)
             if site.redirect_home:
                 return self._send(302, b"", "text/plain", [("Location", site.redirect_home)])
-            return self._page(site.home)
+            return self._page(site.home, site.home_status)
         if url.path == "/":
             return self._page("demo.html" if host in INTERNAL_HOSTS else "outside.html")
         if url.path.startswith("/download/"):
@@ -232,12 +253,12 @@ class _Handler(BaseHTTPRequestHandler):
             return self._slow_download(url.path.rsplit("/", 1)[1], query, scheme, host, url.path)
         return self._page(url.path.lstrip("/"))
 
-    def _page(self, name):
+    def _page(self, name, status=200):
         path = (PAGES / name).resolve()
         if PAGES not in path.parents or not path.is_file():
             return self._send(404, b"<!doctype html><title>404</title><p>Not found", "text/html; charset=utf-8")
         kind = {".js": "application/javascript", ".css": "text/css"}.get(path.suffix, "text/html; charset=utf-8")
-        return self._send(200, path.read_bytes(), kind)
+        return self._send(status, path.read_bytes(), kind)
 
     def _send(self, status, body, kind, headers=()):
         self.send_response(status)

@@ -15,11 +15,14 @@ constexpr const char* WATCH_KEY = "veskaro-load-failures";
 constexpr guint SERVER_ERROR_FIRST = 500;
 constexpr guint SERVER_ERROR_END = 600;
 
-// Outcomes of the engine's own policy (a load stopped, turned into a download or handed on)
-// and cancelled loads are not failures a person needs to be told about.
+// A load stopped by the engine's own policy (turned into a download or handed to another
+// program), a cancelled one and one a plug-in takes over are not failures a person needs to be
+// told about.
 bool is_failure_to_show(const GError* error) {
-  return error != nullptr && error->domain != WEBKIT_POLICY_ERROR &&
-         error->domain != WEBKIT_PLUGIN_ERROR &&
+  return error != nullptr &&
+         !g_error_matches(error, WEBKIT_POLICY_ERROR,
+                          WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
+         !g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD) &&
          !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED);
 }
 
@@ -124,28 +127,28 @@ class LoadFailureWatch {
     deferred_.reset();
   }
 
+  // The screen's own document commits, then waits; any other document that commits has taken
+  // its place, and with it the retry.
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) {
+      return;
+    }
     auto* self = static_cast<LoadFailureWatch*>(data);
-    if (event == WEBKIT_LOAD_STARTED && !self->screen_loading_) {
-      // Another load (the user's or the retry's) takes over from the screen's timer.
-      self->cancel_retry();
+    if (self->screen_loading_) {
+      self->screen_loading_ = false;
+      return;
     }
-    if (event == WEBKIT_LOAD_COMMITTED) {
-      if (self->screen_loading_) {
-        self->screen_loading_ = false;
-      } else {
-        self->failures_in_row_ = 0;
-      }
-    }
+    self->failures_in_row_ = 0;
+    self->cancel_retry();
   }
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                  gpointer data) {
-    auto* self = static_cast<LoadFailureWatch*>(data);
-    self->screen_loading_ = false;
     if (!is_failure_to_show(error)) {
       return FALSE;
     }
+    auto* self = static_cast<LoadFailureWatch*>(data);
+    self->screen_loading_ = false;
     return self->answer(text_or_empty(uri), reason_of(error)) ? TRUE : FALSE;
   }
 
