@@ -130,6 +130,32 @@ class OfflineScreen(E2ETestCase):
                 walk(app)
         return out
 
+    def document_addresses(self):
+        """The addresses of the web documents the program's accessible tree shows."""
+        atspi = self.atspi
+        found = []
+
+        def walk(node, depth=0):
+            if node is None or depth > 40:
+                return
+            try:
+                if node.get_role() in (atspi.Role.DOCUMENT_WEB, atspi.Role.DOCUMENT_FRAME):
+                    document = node.get_document_iface()
+                    if document is not None:
+                        found.extend(v for k, v in atspi.Document.get_document_attributes(document).items()
+                                     if k.lower() in ("uri", "docurl", "url"))
+                for i in range(node.get_child_count()):
+                    walk(node.get_child_at_index(i), depth + 1)
+            except GLib.Error:
+                pass
+
+        desktop = atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_name() == self.app_identifier:
+                walk(app)
+        return found
+
     def wait_screen(self, prog, heading):
         poll(lambda: self.screen_shown(prog), 30, interval=0.3, what="the failure screen")
         poll(lambda: any(heading in t for t in self.texts()), 30, interval=0.5,
@@ -148,6 +174,9 @@ class OfflineScreen(E2ETestCase):
         texts = self.wait_screen(prog, UNREACHABLE)
         self.assertTrue(any(RETRY in t for t in texts), texts)
         self.assertTrue(any("Не удалось подключиться к серверу." in t for t in texts), texts)
+        # The screen is a document at an address of its own, whose opaque origin no page command
+        # accepts, and on which no document-start script (the bridge) runs.
+        self.assertEqual(self.document_addresses(), ["veskaro-screen://failure/"])
         since = site.mark()
         site.bring_up()
         # No key, no click: the next retry finds the site.
@@ -233,3 +262,18 @@ class OfflineScreen(E2ETestCase):
              what="the line on standard error")
         lines = [l for l in prog.stderr_text().splitlines() if "web process ended" in l]
         self.assertEqual(len(lines), 1, lines)
+
+    def test_web_process_that_keeps_ending_is_explained_then_retried(self):
+        prog = self.launch_here("history.html")
+        for attempt in range(2):
+            web = [pid for pid, cmd in prog.tree().items() if "WebKitWebProcess" in cmd]
+            self.assertTrue(web, prog.tree())
+            since = self.env.site.mark()
+            for pid in web:
+                os.kill(pid, signal.SIGKILL)
+            # Within ten seconds of the reload, the second end is explained, then retried.
+            self.wait_ready(prog, since, 30)
+        lines = [l for l in prog.stderr_text().splitlines() if "web process ended" in l]
+        self.assertEqual(len(lines), 2, lines)
+        self.assertIn("reloading", lines[0])
+        self.assertIn("explaining", lines[1])
