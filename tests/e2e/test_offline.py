@@ -197,6 +197,27 @@ class OfflineScreen(E2ETestCase):
         self.assertGreaterEqual(tries, 1)
         self.assertEqual(site.wait_report("history", since, 20).value, 1)
 
+    def test_network_coming_back_retries_at_once(self):
+        site = self.env.site
+        since = site.mark()
+        prog = self.launch_here("history.html", wait_page=False, home_status=503)
+        self.wait_screen(prog, UNREACHABLE)
+
+        def tries():
+            return site.entries(since, lambda e: e.path == "/" and e.kind == "request")
+
+        # Four tries in (0, 1, 3 and 8 s), the schedule waits 10 s before the fifth.
+        poll(lambda: len(tries()) >= 4, 30, interval=0.2, what="four tries")
+        fourth = time.monotonic()
+        site.set_home_status(200)
+        since = site.mark()
+        # The namespace gets a default route: the system reports the network as available.
+        route = subprocess.run(["ip", "route", "add", "default", "dev", "lo"], capture_output=True, text=True)
+        self.assertEqual(route.returncode, 0, route.stderr)
+        self.addCleanup(subprocess.run, ["ip", "route", "del", "default", "dev", "lo"], capture_output=True)
+        self.wait_ready(prog, since, 30)
+        self.assertLess(time.monotonic() - fourth, 9, "the try came on the schedule, not with the network")
+
     def test_tls_failure_shows_the_screen_without_a_way_to_accept_the_certificate(self):
         bad = BadCertificateServer(8445)
         self.addCleanup(bad.stop)
