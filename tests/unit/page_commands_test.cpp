@@ -39,7 +39,8 @@ TEST(PageCallPermission, GrantsListedCommandsToTheFrontEndOriginInListedWindowsO
       {"window:title", "main", "https://veskaro.ru:8443", false},
       {"window:title", "main", "https://www.veskaro.ru", false},
       {"window:title", "main", "https://id.vk.com", false},
-      {"window:title", "main", "null", false},  // sandboxed or opaque frames
+      {"window:title", "main", "null", false},                      // sandboxed or opaque frames
+      {"window:title", "main", "veskaro-screen://failure", false},  // the failure screen
       {"window:title", "main", "", false},
   };
   for (const auto& c : cases) {
