@@ -2,6 +2,7 @@
 // the page's process ended, the screen's document and the answer through the shell's core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -101,7 +102,9 @@ TEST(FailureScreen, EveryReasonIsOneRussianLine) {
     const auto text = failure_reason_text(reason);
     EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find('\n'), std::string_view::npos);
-    EXPECT_NE(text.find("\xD0"), std::string_view::npos) << text;  // Cyrillic
+    // Russian: Cyrillic letters lead with these bytes in UTF-8.
+    EXPECT_TRUE(std::ranges::any_of(text, [](char c) { return c == '\xD0' || c == '\xD1'; }))
+        << text;
   }
   // No way to go past a certificate that failed: the line says what happened, nothing more.
   EXPECT_EQ(failure_reason_text(tls).find("принять"), std::string_view::npos);

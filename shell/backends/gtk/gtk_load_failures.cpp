@@ -56,10 +56,6 @@ class LoadFailureWatch {
     g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
-    monitor_ = g_network_monitor_get_default();
-    if (monitor_ != nullptr) {
-      g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
-    }
   }
 
   // The view is going, and its own signal handlers with it.
@@ -101,8 +97,17 @@ class LoadFailureWatch {
     webkit_web_view_load_alternate_html(view_, screen.html.c_str(), uri.c_str(),
                                         FAILURE_SCREEN_ADDRESS);
     if (screen.retry_after) {
+      watch_network();
       const auto milliseconds = static_cast<guint>(screen.retry_after->count());
       retry_source_ = g_timeout_add(milliseconds, on_retry_due, this);
+    }
+  }
+
+  // Only once a screen waits for the network: a window whose pages load never asks the system.
+  void watch_network() {
+    if (monitor_ == nullptr) {
+      monitor_ = g_network_monitor_get_default();
+      g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
     }
   }
 
