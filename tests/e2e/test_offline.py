@@ -162,9 +162,6 @@ class OfflineScreen(E2ETestCase):
              what=f"the screen's heading {heading!r}")
         return self.texts()
 
-    def wait_ready_after(self, prog, since, timeout=30):
-        return self.wait_ready(prog, since, timeout)
-
     # ---- the site's own pages ---------------------------------------------------------------
     def test_site_down_shows_the_screen_and_comes_back_by_itself(self):
         site = self.env.site
@@ -227,7 +224,10 @@ class OfflineScreen(E2ETestCase):
         # It tries again by itself (1 s, then 2 s) and the certificate is refused every time.
         poll(lambda: bad.handshakes >= 3, 30, what="retries against the bad certificate")
         self.assertEqual(bad.requests, 0, "a request went over a connection with a refused certificate")
-        self.assertFalse(any("сертификат" in t.lower() and "принять" in t.lower() for t in texts), texts)
+        # One way on: trying again. Nothing offers to accept the certificate.
+        buttons = []
+        self._buttons(buttons)
+        self.assertEqual([b.get_name() for b in buttons], [RETRY])
 
     # ---- an outside page ---------------------------------------------------------------------
     def test_outside_page_that_fails_gets_a_way_back_to_the_site(self):
