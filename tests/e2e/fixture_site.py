@@ -54,6 +54,8 @@ class Entry:
     query: dict = field(default_factory=dict)
     # Who asked: a load the page starts carries its address; one the program starts carries none.
     referer: str = ""
+    # The request's Cache-Control header: a reload that skips the cache says "no-cache".
+    cache_control: str = ""
 
     @property
     def value(self):
@@ -157,9 +159,9 @@ class FixtureSite:
         return self.entries(since, lambda e: e.kind == "request" and e.path not in ("/__report", "/e2e.js",
                                                                                    "/favicon.ico"))
 
-    def _add(self, kind, scheme, host, path, query, referer=""):
+    def _add(self, kind, scheme, host, path, query, referer="", cache_control=""):
         with self._cond:
-            entry = Entry(len(self._log), kind, scheme, host, path, query, referer)
+            entry = Entry(len(self._log), kind, scheme, host, path, query, referer, cache_control)
             self._log.append(entry)
             self._cond.notify_all()
         if not self.quiet:
@@ -230,7 +232,8 @@ class _Handler(BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
         site = self.site
-        site._add("request", scheme, host, url.path, query, self.headers.get("Referer") or "")
+        site._add("request", scheme, host, url.path, query, self.headers.get("Referer") or "",
+                  self.headers.get("Cache-Control") or "")
 
         if url.path == "/__report":
             return self._send(204, b"", "text/plain")

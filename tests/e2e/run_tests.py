@@ -1,7 +1,7 @@
 """Runs the e2e tests inside the sandbox (started through sandbox.sh; see README.md here).
 
   run_tests.py --exe PATH --app-version VERSION --app-identifier ID [--mock-capture-exe PATH]
-               [--shell-exe PATH] [--suite program|links|pages|shell|instance|downloads|hardening|permissions|offline|installed|all] [--artifacts DIR] [-k PATTERN]
+               [--shell-exe PATH] [--suite program|links|pages|shell|instance|downloads|hardening|permissions|offline|browser|installed|all] [--artifacts DIR] [-k PATTERN]
                [--locale NAME]
 
 The version and identifier are the ones in config/identity.hpp; CTest passes them as CMake read them.
@@ -27,7 +27,8 @@ import harness  # noqa: E402
 SUITES = {"program": ["test_program"], "links": ["test_links"], "pages": ["test_pages"],
           "shell": ["test_shell"], "instance": ["test_instance"], "downloads": ["test_downloads"],
           "installed": ["test_installed"], "hardening": ["test_hardening"],
-          "permissions": ["test_permissions"], "offline": ["test_offline"]}
+          "permissions": ["test_permissions"], "offline": ["test_offline"],
+          "browser": ["test_browser"]}
 # Suites that "all" leaves out: "installed" needs the program as the package installs it.
 NOT_IN_ALL = {"installed"}
 

@@ -12,6 +12,7 @@
 #include "gtk_icon.hpp"
 #include "gtk_permissions.hpp"
 #include "gtk_present.hpp"
+#include "gtk_spelling.hpp"
 #include "gtk_window.hpp"
 #include "veskaro/shell/identity_names.hpp"
 
@@ -37,6 +38,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
       webkit_web_context_new_with_website_data_manager(manager.get()));
   connect_downloads(context.get());
   attach_permission_memory(context.get(), data_dir.get());
+  enable_spell_checking(context.get());
   return context;
 }
 

@@ -5,6 +5,7 @@
 
 #include "gtk_download_strip.hpp"
 #include "gtk_downloads.hpp"
+#include "gtk_find_bar.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_load_failures.hpp"
 #include "gtk_web_notifications.hpp"
@@ -68,11 +69,16 @@ Status GtkNativeWindow::make_view(GtkNativeWindow* opener) {
     return Error{ErrorKind::platform, "the web view could not be created"};
   }
   view_ = WEBKIT_WEB_VIEW(view);
-  gtk_container_add(GTK_CONTAINER(window_), wrap_with_download_strip(view_));
+  gtk_container_add(GTK_CONTAINER(window_),
+                    wrap_with_find_bar(view_, wrap_with_download_strip(view_)));
   g_object_set_data(G_OBJECT(view_), VIEW_OWNER_KEY, this);
   configure_view(pending->settings);
   connect_view_signals();
   gtk_widget_show(GTK_WIDGET(view_));
+  // The window had nothing to focus when it was shown: the keyboard goes to the page at once.
+  if (gtk_window_get_focus(window_) == nullptr) {
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  }
   if (opener == nullptr) {
     webkit_web_view_load_uri(view_, std::string(pending->settings.url.href()).c_str());
   }
@@ -129,6 +135,8 @@ void GtkNativeWindow::configure_view(const WindowSettings& settings) {
 void GtkNativeWindow::connect_view_signals() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   connect_zoom();
+  connect_browser_keys();
+  connect_navigation_guard();
   connect_new_windows();
   connect_permissions();
   watch_user_presses(view_);

@@ -1,7 +1,8 @@
 // One GtkWindow holding one WebKitWebView. The class is defined here; its concerns live one per
 // file: gtk_window.cpp (life, geometry and window events), gtk_window_commands.cpp (what the
 // core asks of it), gtk_webview.cpp (the view's making, settings and scripts), gtk_zoom.cpp,
-// gtk_new_window.cpp, gtk_downloads.cpp, gtk_permissions.cpp and gtk_page_channel.cpp.
+// gtk_browser_keys.cpp, gtk_navigation_guard.cpp, gtk_new_window.cpp, gtk_downloads.cpp,
+// gtk_permissions.cpp and gtk_page_channel.cpp.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "../../src/backend.hpp"
+#include "../../src/browser_keys.hpp"
 #include "gtk_page_channel.hpp"
 
 namespace veskaro::shell::gtk {
@@ -112,6 +114,15 @@ class GtkNativeWindow final : public detail::NativeWindow {
   void step_zoom(int direction);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer self);
+  // Browser keys and the mouse's side buttons (gtk_browser_keys.cpp).
+  void connect_browser_keys();
+  void run_browser_action(detail::BrowserAction action);
+  static gboolean on_browser_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_browser_button(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  // No local files in the window (gtk_navigation_guard.cpp).
+  void connect_navigation_guard();
+  static gboolean on_navigation_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer self);
   // New-window requests (gtk_new_window.cpp).
   void connect_new_windows();
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
