@@ -19,6 +19,7 @@
 #include "veskaro/shell/webview.hpp"
 #include "veskaro/shell/window.hpp"
 #include "veskaro/shell/window_builder.hpp"
+#include "veskaro/shell/zoom.hpp"
 
 namespace veskaro::shell::detail {
 
@@ -67,6 +68,13 @@ class NativeWindow {
   virtual Status toggle_devtools() = 0;
   // Delivers a message (JSON text) to the window's top document as a window "message" event.
   virtual Status post_page_message(std::string_view json) = 0;
+
+  // The web view's page zoom (1.0 at 100 %), also before the view itself is made. A backend
+  // without page zoom stays at 100 % and says so.
+  [[nodiscard]] virtual double zoom() const { return DEFAULT_ZOOM; }
+  virtual Status set_zoom(double /*zoom*/) {
+    return Error{ErrorKind::unavailable, "this web view has no page zoom"};
+  }
 };
 
 // How a native window reports back to the core. All calls come on the event-loop thread.

@@ -74,6 +74,9 @@ Status Window::set_outer_position(PhysicalPosition position) const {
 Status Window::set_inner_size(PhysicalSize size) const {
   return send(core_, label_, [size](detail::NativeWindow& w) { return w.set_inner_size(size); });
 }
+Status Window::set_zoom(double zoom) const {
+  return send(core_, label_, [zoom](detail::NativeWindow& w) { return w.set_zoom(zoom); });
+}
 
 Result<PhysicalSize> Window::inner_size() const {
   return query(core_, label_, [](detail::NativeWindow& w) { return w.inner_size(); });
@@ -95,6 +98,9 @@ Result<bool> Window::is_decorated() const {
 }
 Result<bool> Window::is_fullscreen() const {
   return query(core_, label_, [](detail::NativeWindow& w) { return w.is_fullscreen(); });
+}
+Result<double> Window::zoom() const {
+  return query(core_, label_, [](detail::NativeWindow& w) { return w.zoom(); });
 }
 
 }  // namespace veskaro::shell

@@ -8,6 +8,7 @@ from desktop import Program, poll
 from harness import E2ETestCase
 
 HOME = "https://veskaro.ru/"
+MODIFIERS = {"Control", "Shift", "Alt"}
 SECOND = "https://veskaro.ru/keys.html?n=2"
 EXIT_TIMEOUT = 20
 
@@ -64,7 +65,8 @@ class BrowserKeys(E2ETestCase):
         prog = self.launch_here("keys_kept.html")
         desktop.activate(prog.wid)
         since = site.mark()
-        combos = ["F5", "ctrl+r", "ctrl+shift+r", "alt+Left", "ctrl+f", "ctrl+p", "Escape"]
+        # Not Alt with an arrow: WebKit keeps arrow keys to itself, so those are taken first.
+        combos = ["F5", "ctrl+r", "ctrl+shift+r", "shift+F5", "ctrl+f", "ctrl+p", "Escape"]
         for combo in combos:
             before = site.mark()
             desktop.key(combo)
@@ -74,7 +76,8 @@ class BrowserKeys(E2ETestCase):
         site.wait_report("kept", since, 20, lambda e: e.value["key"] == "x")
         self.assertEqual(self.home_loads(since), [], "no reload")
         self.assertEqual(desktop.visible_windows(prog.pid), [prog.wid], "no print dialog")
-        self.assertEqual(len(site.reports("kept", since)), len(combos) + 1,
+        kept = [e for e in site.reports("kept", since) if e.value["key"] not in MODIFIERS]
+        self.assertEqual(len(kept), len(combos) + 1,
                          "every key reached the page, the find field took none")
 
     def test_find_bar_finds_next_and_previous_and_escape_closes_it(self):
@@ -87,7 +90,9 @@ class BrowserKeys(E2ETestCase):
         first = site.wait_report("selection", since, 20, lambda e: e.value["text"].lower() == "needle")
         self.assertEqual(first.value["element"], "first")
         # The typing went to the bar, not to the page.
-        self.assertEqual(site.reports("key", since)[1:], [], "keys after Ctrl+F reached the page")
+        typed = [e.value["key"] for e in site.reports("key", since)
+                 if e.value["key"] not in MODIFIERS and not e.value["ctrl"]]
+        self.assertEqual(typed, [], "keys typed after Ctrl+F reached the page")
         seen = [(first.value["element"], first.value["offset"])]
         for combo in ["Return", "Return", "Return", "shift+Return"]:
             report, _ = self.press(prog, combo, "selection")

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -367,6 +368,57 @@ TEST_F(StateFileOnDisk, ReportsWhyAFileCannotBeRead) {
   const auto bad = read_state_file((folder_ / "bad.json").string());
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().kind, ErrorKind::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StateFileZoom, AFileWithoutZoomReadsAsOneHundredPercent) {
+  const auto table = parse_state_file("{\"main\":" + record() + "}");
+  ASSERT_TRUE(table.ok()) << table.error().message;
+  EXPECT_EQ(table->find("main")->zoom, 1.0);
+  EXPECT_EQ(*table->find("main"), RECORD);
+}
+
+TEST(StateFileZoom, ReadsTheZoomOnTheLadderAndRejectsTheRest) {
+  const struct {
+    const char* value;
+    std::optional<double> zoom;  // nothing: the file is rejected
+  } cases[] = {
+      {"1.25", 1.25}, {"2", 2.0},    {"0.25", 0.25}, {"5.0", 5.0},  {"1e0", 1.0}, {"0.2", {}},
+      {"5.5", {}},    {"0", {}},     {"-1.5", {}},   {"-2", {}},    {"true", {}}, {"\"1.5\"", {}},
+      {"null", {}},   {"[1.5]", {}}, {"{}", {}},     {"1e400", {}},
+  };
+  for (const auto& c : cases) {
+    const auto table =
+        parse_state_file("{\"main\":{" + members_with("", "") + ",\"zoom\":" + c.value + "}}");
+    ASSERT_EQ(table.ok(), c.zoom.has_value()) << c.value;
+    if (table.ok()) {
+      EXPECT_EQ(table->find("main")->zoom, *c.zoom) << c.value;
+    } else {
+      EXPECT_EQ(table.error().kind, ErrorKind::invalid_argument) << c.value;
+    }
+  }
+  EXPECT_FALSE(
+      parse_state_file("{\"main\":{" + members_with("", "") + ",\"zoom\":1.5,\"zoom\":1.5}}").ok())
+      << "a duplicated zoom";
+}
+
+TEST(StateFileZoom, WritesTheZoomOnlyWhenItIsNotOneHundredPercent) {
+  StateTable table;
+  SavedWindowState zoomed = RECORD;
+  zoomed.zoom = 1.25;
+  table.set("big", zoomed);
+  table.set("plain", RECORD);
+  const std::string written = serialise_state_file(table);
+  EXPECT_NE(written.find("    \"fullscreen\": false,\n    \"zoom\": 1.25\n  },\n  \"plain\""),
+            std::string::npos)
+      << written;
+  EXPECT_EQ(written.find("zoom"), written.rfind("zoom")) << written;
+  const auto again = parse_state_file(written);
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(*again, table);
 }
 
 }  // namespace

@@ -284,3 +284,42 @@ TEST(RecordingRules, OnlyTheChosenKindsAreRecorded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZoomRules, AZoomedWindowGetsItsZoomBackLastAndOnlyWhenChosen) {
+  SavedWindowState saved = normal_at(10, 10);
+  saved.zoom = 1.5;
+  const auto plan = ws::plan_restore(&saved, MONITORS, WindowStateKinds{});
+  ASSERT_FALSE(plan.operations.empty());
+  EXPECT_EQ(plan.operations.back(), ws::WindowOperation{ws::SetZoom{1.5}});
+
+  WindowStateKinds without_zoom;
+  without_zoom.zoom = false;
+  for (const auto& operation : ws::plan_restore(&saved, MONITORS, without_zoom).operations) {
+    EXPECT_FALSE(std::holds_alternative<ws::SetZoom>(operation));
+  }
+  saved.zoom = 1.0;
+  for (const auto& operation : ws::plan_restore(&saved, MONITORS, WindowStateKinds{}).operations) {
+    EXPECT_FALSE(std::holds_alternative<ws::SetZoom>(operation)) << "nothing to do at 100 %";
+  }
+}
+
+TEST(ZoomRules, TheZoomIsRecordedAtCloseAndWhenARecordIsMade) {
+  SavedWindowState saved = normal_at(10, 10);
+  ws::WatchState watch;
+  const ws::WindowSnapshot window{
+      .inner_size = {800, 600}, .outer_position = {10, 10}, .zoom = 0.8};
+  ws::record_close(saved, watch, window, WindowStateKinds{});
+  EXPECT_EQ(saved.zoom, 0.8);
+  EXPECT_EQ(ws::record_from(window).zoom, 0.8);
+
+  WindowStateKinds without_zoom;
+  without_zoom.zoom = false;
+  SavedWindowState kept = normal_at(10, 10);
+  kept.zoom = 2.0;
+  ws::record_close(kept, watch, window, without_zoom);
+  EXPECT_EQ(kept.zoom, 2.0);
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
-// The browser keys and the mouse's side buttons. A key reaches this handler only once the page
-// has declined it (WebKit hands keys the page did not consume back to GTK), so a page that
-// handles a key itself keeps it.
+// The browser keys and the mouse's side buttons. A key reaches the view's handler only once the
+// page has declined it (WebKit hands keys the page did not consume back to GTK), so a page that
+// handles a key itself keeps it. WebKit never hands back an arrow key, though, whatever the page
+// did with it: Alt with an arrow is taken before the page instead.
 #include <gdk/gdkkeysyms.h>
 
 #include "../../src/browser_keys.hpp"
@@ -75,6 +76,10 @@ detail::KeyPress key_press(const GdkEventKey& event) {
   };
 }
 
+bool never_handed_back(BrowserKey key) {
+  return key == BrowserKey::left || key == BrowserKey::right;
+}
+
 detail::PointerButton pointer_button(guint button) {
   switch (button) {
     case BACK_BUTTON:
@@ -108,15 +113,30 @@ void print_later(WebKitWebView* view) {
 void GtkNativeWindow::connect_browser_keys() {
   // After the view's own handler: it passes on only what the page left.
   g_signal_connect_after(view_, "key-press-event", G_CALLBACK(on_browser_key), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_arrow_browser_key), this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_browser_button), this);
 }
 
 gboolean GtkNativeWindow::on_browser_key(GtkWidget*, GdkEventKey* event, gpointer data) {
-  const auto action = detail::browser_action_for(key_press(*event));
-  if (!action) {
+  const auto press = key_press(*event);
+  const auto action = detail::browser_action_for(press);
+  if (!action || never_handed_back(press.key)) {
     return FALSE;
   }
   static_cast<GtkNativeWindow*>(data)->run_browser_action(*action);
+  return TRUE;
+}
+
+gboolean GtkNativeWindow::on_arrow_browser_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<GtkNativeWindow*>(data);
+  const auto press = key_press(*event);
+  const auto action = detail::browser_action_for(press);
+  // Only while the page has the keyboard: in the find bar's field the arrows move the cursor.
+  if (!action || !never_handed_back(press.key) || self->view_ == nullptr ||
+      gtk_widget_has_focus(GTK_WIDGET(self->view_)) == FALSE) {
+    return FALSE;
+  }
+  self->run_browser_action(*action);
   return TRUE;
 }
 

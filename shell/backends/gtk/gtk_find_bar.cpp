@@ -12,7 +12,8 @@ namespace veskaro::shell::gtk {
 namespace {
 
 constexpr const char* FIND_BAR_KEY = "veskaro-find-bar";
-constexpr guint FIND_OPTIONS = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+constexpr guint FIND_OPTIONS =
+    WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 // Counting stops here; a page with more matches says this many.
 constexpr guint MAX_MATCHES_COUNTED = 1000;
 constexpr int BAR_SPACING = 4;
@@ -81,8 +82,7 @@ FindBar* find_bar_of(gpointer data) {
   return static_cast<FindBar*>(data);
 }
 
-GtkWidget* icon_button(const char* icon, std::string_view label, GCallback clicked,
-                       FindBar* bar) {
+GtkWidget* icon_button(const char* icon, std::string_view label, GCallback clicked, FindBar* bar) {
   auto* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
   gtk_widget_set_tooltip_text(button, std::string(label).c_str());
   atk_object_set_name(gtk_widget_get_accessible(button), std::string(label).c_str());
@@ -158,23 +158,23 @@ GtkWidget* wrap_with_find_bar(WebKitWebView* view, GtkWidget* content) {
   auto* count = gtk_label_new("");
   auto* state = new FindBar(view, bar, GTK_ENTRY(field), GTK_LABEL(count));
   // The bar's state lives as long as the view.
-  g_object_set_data_full(G_OBJECT(view), FIND_BAR_KEY, state,
-                         +[](gpointer p) { delete find_bar_of(p); });
+  g_object_set_data_full(
+      G_OBJECT(view), FIND_BAR_KEY, state, +[](gpointer p) { delete find_bar_of(p); });
 
   gtk_box_pack_start(GTK_BOX(bar), field, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(bar),
-                     icon_button("go-up-symbolic", detail::FIND_PREVIOUS_LABEL,
-                                 G_CALLBACK(on_previous), state),
-                     FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(bar),
-                     icon_button("go-down-symbolic", detail::FIND_NEXT_LABEL, G_CALLBACK(on_next),
-                                 state),
-                     FALSE, FALSE, 0);
+  gtk_box_pack_start(
+      GTK_BOX(bar),
+      icon_button("go-up-symbolic", detail::FIND_PREVIOUS_LABEL, G_CALLBACK(on_previous), state),
+      FALSE, FALSE, 0);
+  gtk_box_pack_start(
+      GTK_BOX(bar),
+      icon_button("go-down-symbolic", detail::FIND_NEXT_LABEL, G_CALLBACK(on_next), state), FALSE,
+      FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar), count, FALSE, FALSE, BAR_SPACING);
-  gtk_box_pack_end(GTK_BOX(bar),
-                   icon_button("window-close-symbolic", detail::FIND_CLOSE_LABEL,
-                               G_CALLBACK(on_close), state),
-                   FALSE, FALSE, 0);
+  gtk_box_pack_end(
+      GTK_BOX(bar),
+      icon_button("window-close-symbolic", detail::FIND_CLOSE_LABEL, G_CALLBACK(on_close), state),
+      FALSE, FALSE, 0);
   g_signal_connect_swapped(field, "search-changed", G_CALLBACK(on_search_changed), state);
   g_signal_connect(field, "key-press-event", G_CALLBACK(on_field_key), state);
   auto* controller = state->controller();

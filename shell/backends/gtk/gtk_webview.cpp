@@ -125,6 +125,7 @@ void GtkNativeWindow::configure_view(const WindowSettings& settings) {
     const auto rgba = to_gdk(*settings.webview_background_colour);
     webkit_web_view_set_background_color(view_, &rgba);
   }
+  webkit_web_view_set_zoom_level(view_, initial_zoom_);
   auto* web_settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_enable_developer_extras(web_settings, settings.devtools ? TRUE : FALSE);
   if (mock_capture_devices_) {

@@ -75,6 +75,9 @@ class GtkNativeWindow final : public detail::NativeWindow {
   [[nodiscard]] bool is_always_on_top() const override;
   Status toggle_maximize() override;
   Status toggle_devtools() override;
+  // gtk_zoom.cpp
+  [[nodiscard]] double zoom() const override;
+  Status set_zoom(double zoom) override;
   // gtk_page_channel.cpp
   Status post_page_message(std::string_view json) override;
 
@@ -118,6 +121,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   void connect_browser_keys();
   void run_browser_action(detail::BrowserAction action);
   static gboolean on_browser_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
+  static gboolean on_arrow_browser_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_browser_button(GtkWidget* widget, GdkEventButton* event, gpointer self);
   // No local files in the window (gtk_navigation_guard.cpp).
   void connect_navigation_guard();
@@ -158,6 +162,8 @@ class GtkNativeWindow final : public detail::NativeWindow {
   gulong first_draw_handler_ = 0;
   guint view_source_ = 0;
   bool zoom_hotkeys_ = false;
+  // The zoom the view gets when it is made.
+  double initial_zoom_ = DEFAULT_ZOOM;
   GdkWindowState state_ = GdkWindowState(0);
   std::optional<PhysicalSize> last_size_;
   std::optional<PhysicalPosition> last_position_;

@@ -52,6 +52,19 @@ void GtkNativeWindow::connect_zoom() {
   g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
 }
 
+double GtkNativeWindow::zoom() const {
+  return view_ != nullptr ? webkit_web_view_get_zoom_level(view_) : initial_zoom_;
+}
+
+Status GtkNativeWindow::set_zoom(double zoom) {
+  if (view_ == nullptr) {
+    initial_zoom_ = zoom;
+  } else {
+    webkit_web_view_set_zoom_level(view_, zoom);
+  }
+  return success();
+}
+
 void GtkNativeWindow::step_zoom(int direction) {
   const double current = webkit_web_view_get_zoom_level(view_);
   const double next = direction == ZOOM_RESET ? DEFAULT_ZOOM : next_zoom_level(current, direction);

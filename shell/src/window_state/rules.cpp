@@ -69,6 +69,9 @@ RestorePlan plan_restore(const SavedWindowState* saved, const std::vector<Monito
     plan.operations.emplace_back(Show{});
     plan.operations.emplace_back(SetFocus{});
   }
+  if (kinds.zoom && saved->zoom != DEFAULT_ZOOM) {
+    plan.operations.emplace_back(SetZoom{saved->zoom});
+  }
   return plan;
 }
 
@@ -84,6 +87,7 @@ SavedWindowState record_from(const WindowSnapshot& window) {
       .visible = window.visible,
       .decorated = window.decorated,
       .fullscreen = window.fullscreen,
+      .zoom = window.zoom,
   };
 }
 
@@ -133,6 +137,9 @@ void record_close(SavedWindowState& saved, WatchState& watch, const WindowSnapsh
   }
   if (kinds.fullscreen) {
     saved.fullscreen = window.fullscreen;
+  }
+  if (kinds.zoom) {
+    saved.zoom = window.zoom;
   }
   if (window.maximized && !watch.prev_is_pre_maximize && kinds.position) {
     saved.prev_x = saved.x;

@@ -35,11 +35,16 @@ struct Show {
 struct SetFocus {
   friend bool operator==(const SetFocus&, const SetFocus&) = default;
 };
+struct SetZoom {
+  double zoom = DEFAULT_ZOOM;
+  friend bool operator==(const SetZoom&, const SetZoom&) = default;
+};
 using WindowOperation = std::variant<SetDecorations, SetOuterPosition, SetInnerSize, Maximize,
-                                     SetFullscreen, Show, SetFocus>;
+                                     SetFullscreen, Show, SetFocus, SetZoom>;
 
 // How to put a window back. With no saved record worth restoring, the window's present state
 // becomes its record first. The operations then run in order; the first that fails ends them.
+// The page zoom comes last, so a web view without zoom costs the window nothing else.
 struct RestorePlan {
   bool record_present_state = false;
   std::vector<WindowOperation> operations;
@@ -64,6 +69,7 @@ struct WindowSnapshot {
   bool visible = true;
   bool decorated = true;
   bool fullscreen = false;
+  double zoom = DEFAULT_ZOOM;
 };
 
 // The record a window gets from its present state when it has none to restore.
@@ -95,8 +101,9 @@ void record_move(SavedWindowState& saved, WatchState& watch, PhysicalPosition po
                  WindowModes modes, const WindowStateKinds& kinds);
 
 // Refreshes the record from the window, as on a close request or at exit. Size and place are
-// taken only from a normal window, and a zero size is never taken. A window that was maximized
-// without being seen to move is still where it was before, so its x/y become prev_x/prev_y.
+// taken only from a normal window, and a zero size is never taken; the zoom is always taken. A
+// window that was maximized without being seen to move is still where it was before, so its x/y
+// become prev_x/prev_y.
 void record_close(SavedWindowState& saved, WatchState& watch, const WindowSnapshot& window,
                   const WindowStateKinds& kinds);
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bitset>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -29,12 +30,18 @@ enum class Member : std::uint8_t {
   visible,
   decorated,
   fullscreen,
+  zoom,
 };
 
-inline constexpr std::size_t MEMBER_COUNT = 10;
+inline constexpr std::size_t MEMBER_COUNT = 11;
 inline constexpr std::array<std::string_view, MEMBER_COUNT> MEMBER_NAMES = {
-    "width",  "height",    "x",       "y",         "prev_x",
-    "prev_y", "maximized", "visible", "decorated", "fullscreen"};
+    "width",     "height",  "x",         "y",          "prev_x", "prev_y",
+    "maximized", "visible", "decorated", "fullscreen", "zoom"};
+
+// Members older files lack: the record keeps its default for them.
+constexpr bool is_optional(Member member) {
+  return member == Member::zoom;
+}
 inline constexpr int INDENT = 2;
 
 std::optional<Member> member_named(std::string_view name) {
@@ -122,10 +129,19 @@ class RecordBuilder {
     }
   }
 
+  // A zoom the ladder reaches; anything else would leave the page unreadable.
+  [[nodiscard]] bool set_zoom(double value) {
+    if (!std::isfinite(value) || value < ZOOM_LEVELS.front() || value > ZOOM_LEVELS.back()) {
+      return false;
+    }
+    record_.zoom = value;
+    return true;
+  }
+
   void mark_seen(Member member) { seen_.set(static_cast<std::size_t>(member)); }
   [[nodiscard]] std::optional<Member> first_missing() const {
     for (std::size_t i = 0; i < MEMBER_COUNT; ++i) {
-      if (!seen_.test(i)) {
+      if (!seen_.test(i) && !is_optional(static_cast<Member>(i))) {
         return static_cast<Member>(i);
       }
     }
@@ -173,7 +189,10 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
   bool number_unsigned(number_unsigned_t value) override {
     return integer(Integer{.negative = false, .magnitude = value, .value = 0});
   }
-  bool number_float(number_float_t /*value*/, const string_t& /*text*/) override {
+  bool number_float(number_float_t value, const string_t& /*text*/) override {
+    if (depth_ == RECORD_LEVEL && pending_ == Member::zoom) {
+      return zoom(value);
+    }
     return scalar("a fractional number");
   }
   bool string(string_t& /*value*/) override { return scalar("a string"); }
@@ -252,6 +271,9 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
     if (depth_ != RECORD_LEVEL || !pending_) {
       return scalar("a number");
     }
+    if (pending_ == Member::zoom) {
+      return zoom(n.negative ? static_cast<double>(n.value) : static_cast<double>(n.magnitude));
+    }
     const Member member = *std::exchange(pending_, std::nullopt);
     if (member >= Member::maximized) {
       return wrong_type(member);
@@ -259,6 +281,12 @@ class StateFileReader final : public nlohmann::json_sax<nlohmann::json> {
     record_.mark_seen(member);
     return record_.set_integer(member, n) ||
            fail("'" + std::string(name_of(member)) + "' in '" + label_ + "' is out of range");
+  }
+
+  bool zoom(double value) {
+    pending_.reset();
+    record_.mark_seen(Member::zoom);
+    return record_.set_zoom(value) || fail("'zoom' in '" + label_ + "' is out of range");
   }
 
   // A value that is not a known member's: fine inside a skipped member, wrong elsewhere.
@@ -313,6 +341,10 @@ nlohmann::ordered_json record_json(const SavedWindowState& state) {
   record[name_of(Member::visible)] = state.visible;
   record[name_of(Member::decorated)] = state.decorated;
   record[name_of(Member::fullscreen)] = state.fullscreen;
+  // Only a zoom other than 100 % is written, so a file without one reads the same everywhere.
+  if (state.zoom != DEFAULT_ZOOM) {
+    record[name_of(Member::zoom)] = state.zoom;
+  }
   return record;
 }
 

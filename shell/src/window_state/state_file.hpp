@@ -11,7 +11,8 @@
 namespace veskaro::shell::window_state {
 
 // Accepts exactly one JSON object of label -> record. A record needs each of its ten members
-// once, with its type and range; other members are skipped. Any duplicate name among the
+// once, with its type and range, and may have an eleventh, "zoom" (100 % without it); other
+// members are skipped. Any duplicate name among the
 // labels or among a record's members rejects the text, since one of the two would be lost.
 [[nodiscard]] Result<StateTable> parse_state_file(std::string_view text);
 

@@ -42,7 +42,8 @@ Result<WindowSnapshot> read_snapshot(const Window& window) {
   auto visible = window.is_visible();
   auto decorated = window.is_decorated();
   auto fullscreen = window.is_fullscreen();
-  if (!size || !position || !modes || !visible || !decorated || !fullscreen) {
+  auto zoom = window.zoom();
+  if (!size || !position || !modes || !visible || !decorated || !fullscreen || !zoom) {
     return Error{ErrorKind::unavailable, "the window's state cannot be read"};
   }
   return WindowSnapshot{
@@ -53,6 +54,7 @@ Result<WindowSnapshot> read_snapshot(const Window& window) {
       .visible = *visible,
       .decorated = *decorated,
       .fullscreen = *fullscreen,
+      .zoom = *zoom,
   };
 }
 
@@ -73,6 +75,8 @@ Status apply(const Window& window, const window_state::WindowOperation& operatio
           return window.set_fullscreen(op.fullscreen);
         } else if constexpr (std::is_same_v<Op, Show>) {
           return window.show();
+        } else if constexpr (std::is_same_v<Op, SetZoom>) {
+          return window.set_zoom(op.zoom);
         } else {
           static_assert(std::is_same_v<Op, SetFocus>);
           return window.set_focus();

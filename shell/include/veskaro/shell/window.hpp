@@ -53,6 +53,8 @@ class Window {
   Status set_decorations(bool decorated) const;
   Status set_outer_position(PhysicalPosition position) const;
   Status set_inner_size(PhysicalSize size) const;
+  // The page zoom, 1.0 at 100 %.
+  Status set_zoom(double zoom) const;
 
   [[nodiscard]] Result<PhysicalSize> inner_size() const;
   [[nodiscard]] Result<PhysicalPosition> outer_position() const;
@@ -61,6 +63,7 @@ class Window {
   [[nodiscard]] Result<bool> is_visible() const;
   [[nodiscard]] Result<bool> is_decorated() const;
   [[nodiscard]] Result<bool> is_fullscreen() const;
+  [[nodiscard]] Result<double> zoom() const;
 
  private:
   detail::Core* core_;

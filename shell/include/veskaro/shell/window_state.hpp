@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "veskaro/shell/application.hpp"
+#include "veskaro/shell/zoom.hpp"
 
 namespace veskaro::shell {
 
@@ -28,6 +29,8 @@ struct SavedWindowState {
   bool visible = true;
   bool decorated = true;
   bool fullscreen = false;
+  // The page zoom; files from before it was kept have none, which reads as 100 %.
+  double zoom = DEFAULT_ZOOM;
   friend bool operator==(const SavedWindowState&, const SavedWindowState&) = default;
 };
 
@@ -39,6 +42,7 @@ struct WindowStateKinds {
   bool visible = true;
   bool decorations = true;
   bool fullscreen = true;
+  bool zoom = true;
   friend bool operator==(const WindowStateKinds&, const WindowStateKinds&) = default;
 };
 
