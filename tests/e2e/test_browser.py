@@ -3,6 +3,10 @@ print, stop; a page that handles a key itself keeps it. Also the zoom a window k
 restarts and the language of the web view's own words."""
 
 import os
+import subprocess
+
+import gi
+from gi.repository import Gio, GLib
 
 from desktop import Program, poll
 from harness import E2ETestCase
@@ -159,3 +163,64 @@ class ZoomKept(E2ETestCase):
         desktop.key("alt+F4")
         self.assertEqual(prog.wait_exit(EXIT_TIMEOUT), 0, prog.stderr_tail())
         self.assertEqual(start(), width, "the page is as wide as at 125 % again")
+
+
+class Language(E2ETestCase):
+    def test_the_web_views_own_words_follow_the_users_language(self):
+        prog = self.launch_here("language.html")
+        widths = self.env.site.wait_report("button", prog.since, 20).value
+        self.assertNotEqual(widths["en"], widths["ru"], widths)
+        expected = "ru" if russian_locale() else "en"
+        self.assertEqual(widths["plain"], widths[expected],
+                         f"a submit button's own label is as wide as the {expected} one: {widths}")
+
+    def test_the_context_menu_speaks_the_users_language(self):
+        atspi = self.accessibility()
+        prog = self.launch_here("language.html")
+        self.env.desktop.activate(prog.wid)
+        x, y, width, height = self.env.desktop.geometry(prog.wid)
+        self.env.desktop.click(x + width - 40, y + height - 40, button=3)
+        names = poll(lambda: self.menu_items(atspi), 20, interval=0.3, what="the context menu")
+        self.env.desktop.key("Escape")
+        expected = ["Назад", "Вперёд", "Обновить"] if russian_locale() else ["Back", "Forward", "Reload"]
+        for name in expected:
+            self.assertIn(name, names)
+
+    def accessibility(self):
+        """The accessibility bus, which the sandbox leaves out, and Atspi to read the window."""
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=self.env.desktop.env(), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (launcher.terminate(), launcher.wait(5)))
+        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        poll(lambda: bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)), None,
+                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()[0], 20,
+             what="the accessibility bus")
+        saved = os.environ.pop("NO_AT_BRIDGE", None)
+        if saved is not None:
+            self.addCleanup(os.environ.__setitem__, "NO_AT_BRIDGE", saved)
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        return Atspi
+
+    def menu_items(self, atspi):
+        """The names of the program's menu items that show now."""
+        desktop = atspi.get_desktop(0)
+        names = []
+
+        def walk(node):
+            for i in range(node.get_child_count()):
+                child = node.get_child_at_index(i)
+                if child is None:
+                    continue
+                if child.get_role() == atspi.Role.MENU_ITEM and \
+                        child.get_state_set().contains(atspi.StateType.SHOWING):
+                    names.append(child.get_name())
+                walk(child)
+
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            if app is not None and app.get_name() == self.app_identifier:
+                walk(app)
+        return names

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "browser_keys.hpp"
+#include "context_menu_text.hpp"
 #include "find_bar_text.hpp"
 #include "spelling_languages.hpp"
 #include "window_navigation.hpp"
@@ -122,6 +123,35 @@ TEST(SpellingLanguages, TheUsersLanguagesFirstThenRussianAndEnglish) {
   for (const auto& c : cases) {
     EXPECT_EQ(detail::spell_checking_languages(c.user), c.languages);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContextMenuText, RussianOnlyWhenTheUsersFirstLanguageIsRussian) {
+  using Names = std::vector<std::string>;
+  const struct {
+    Names user;
+    bool russian;
+  } cases[] = {
+      {{"ru_RU.UTF-8", "ru_RU", "ru", "C"}, true},
+      {{"ru", "C"}, true},
+      {{"ru@petr1708"}, true},
+      {{"ru.UTF-8"}, true},
+      {{"C.UTF-8", "C"}, false},
+      {{"en_US", "ru_RU"}, false},
+      {{"rue_UA"}, false},
+      {{"run"}, false},
+      {{}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(veskaro::shell::detail::prefers_russian(c.user), c.russian)
+        << (c.user.empty() ? "(none)" : c.user.front());
+  }
+  EXPECT_EQ(veskaro::shell::detail::russian_context_menu_label(
+                veskaro::shell::detail::ContextMenuCommand::go_back),
+            "Назад");
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ void GtkNativeWindow::connect_view_signals() {
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   connect_zoom();
   connect_browser_keys();
+  connect_context_menu();
   connect_navigation_guard();
   connect_new_windows();
   connect_permissions();

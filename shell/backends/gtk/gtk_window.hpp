@@ -1,8 +1,8 @@
 // One GtkWindow holding one WebKitWebView. The class is defined here; its concerns live one per
 // file: gtk_window.cpp (life, geometry and window events), gtk_window_commands.cpp (what the
 // core asks of it), gtk_webview.cpp (the view's making, settings and scripts), gtk_zoom.cpp,
-// gtk_browser_keys.cpp, gtk_navigation_guard.cpp, gtk_new_window.cpp, gtk_downloads.cpp,
-// gtk_permissions.cpp and gtk_page_channel.cpp.
+// gtk_browser_keys.cpp, gtk_context_menu.cpp, gtk_navigation_guard.cpp, gtk_new_window.cpp,
+// gtk_downloads.cpp, gtk_permissions.cpp and gtk_page_channel.cpp.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -123,6 +123,8 @@ class GtkNativeWindow final : public detail::NativeWindow {
   static gboolean on_browser_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_arrow_browser_key(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static gboolean on_browser_button(GtkWidget* widget, GdkEventButton* event, gpointer self);
+  // The context menu in the user's language (gtk_context_menu.cpp).
+  void connect_context_menu();
   // No local files in the window (gtk_navigation_guard.cpp).
   void connect_navigation_guard();
   static gboolean on_navigation_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
