@@ -82,7 +82,9 @@ install(FILES "${VESKARO_DESKTOP_FILE}" DESTINATION ${CMAKE_INSTALL_DATADIR}/app
 install(FILES "${VESKARO_METAINFO_FILE}" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # Every icon size we draw, under the theme's name for the application.
 set(_icons "${CMAKE_SOURCE_DIR}/resources/icons")
-foreach(pair "32x32.png:32x32" "128x128.png:128x128" "128x128@2x.png:256x256")
+# The small sizes are for menus and panels whose icon loader reads no SVG.
+foreach(pair "16x16.png:16x16" "24x24.png:24x24" "32x32.png:32x32" "48x48.png:48x48"
+        "64x64.png:64x64" "128x128.png:128x128" "128x128@2x.png:256x256")
   string(REPLACE ":" ";" pair "${pair}")
   list(GET pair 0 file)
   list(GET pair 1 size)
@@ -112,5 +114,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "${VESKARO_PRODUCT_NAME} открывает сайт ${VESKARO_PRODUCT_NAME} в собственном окне.")
 # Depends: the exact shared libraries the program links, as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The spelling dictionaries the web view checks typed text with: Russian and English.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-ru, hunspell-en-us")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 include(CPack)

@@ -40,7 +40,11 @@ validate() {
   for path in usr/bin/$NAME \
     usr/share/applications/$IDENTIFIER.desktop \
     usr/share/metainfo/$IDENTIFIER.metainfo.xml \
+    usr/share/icons/hicolor/16x16/apps/$IDENTIFIER.png \
+    usr/share/icons/hicolor/24x24/apps/$IDENTIFIER.png \
     usr/share/icons/hicolor/32x32/apps/$IDENTIFIER.png \
+    usr/share/icons/hicolor/48x48/apps/$IDENTIFIER.png \
+    usr/share/icons/hicolor/64x64/apps/$IDENTIFIER.png \
     usr/share/icons/hicolor/128x128/apps/$IDENTIFIER.png \
     usr/share/icons/hicolor/256x256/apps/$IDENTIFIER.png \
     usr/share/icons/hicolor/scalable/apps/$IDENTIFIER.svg; do
@@ -51,7 +55,7 @@ validate() {
   modules=$(cd "$tree" && find usr/lib -path "*/$NAME/libveskaro-backend-gtk.so" -type f)
   [[ $(wc -w <<<"$modules") == 1 ]] || fail "the package has no single GTK backend module: $modules"
   # Each PNG is as large as the folder it sits in says.
-  for size in 32 128 256; do
+  for size in 16 24 32 48 64 128 256; do
     local got
     got=$(identify -format '%wx%h' "$tree/usr/share/icons/hicolor/${size}x${size}/apps/$IDENTIFIER.png")
     [[ "$got" == "${size}x${size}" ]] || fail "the ${size}x${size} icon is $got"
@@ -62,6 +66,14 @@ validate() {
   grep -qx "Name=Veskaro" "$entry" || fail "the desktop entry's Name is not Veskaro"
   grep -qx "Icon=$IDENTIFIER" "$entry" || fail "the desktop entry's Icon is not $IDENTIFIER"
   grep -qx "Exec=$NAME" "$entry" || fail "the desktop entry does not start $NAME"
+  # Menus find it by these words, and describe it as what it is on this desktop.
+  grep -qx "Keywords=Veskaro;web;site;" "$entry" || fail "the desktop entry has no Keywords"
+  grep -qx "Keywords\[ru\]=Veskaro;Вескаро;сайт;" "$entry" || fail "the desktop entry has no Russian Keywords"
+  grep -qx "Comment\[ru\]=Сайт Veskaro в отдельном окне" "$entry" ||
+    fail "the desktop entry's Russian Comment is not the Linux one"
+  ! grep -q "^Comment.*Windows" "$entry" || fail "the desktop entry's Comment speaks of other systems"
+  [[ "$(dpkg-deb -f "$deb" Recommends)" == "hunspell-ru, hunspell-en-us" ]] ||
+    fail "the package does not recommend the Russian and English dictionaries"
   grep -q "<release version=\"$VERSION\"" "$tree/usr/share/metainfo/$IDENTIFIER.metainfo.xml" ||
     fail "the metainfo names no release $VERSION"
   # The dependencies are the shared libraries the program links, as dpkg-shlibdeps found them.

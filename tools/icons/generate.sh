@@ -21,7 +21,9 @@ for size in 16 24 32 48 64 128 256 512; do
   render "$size"
 done
 
-cp "$work/32.png" "$OUT/32x32.png"
+for size in 16 24 32 48 64; do
+  cp "$work/$size.png" "$OUT/${size}x${size}.png"
+done
 cp "$work/128.png" "$OUT/128x128.png"
 cp "$work/256.png" "$OUT/128x128@2x.png"
 
