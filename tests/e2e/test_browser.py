@@ -4,12 +4,14 @@ restarts and the language of the web view's own words."""
 
 import os
 import subprocess
+import sys
+import unittest
 
 import gi
 from gi.repository import Gio, GLib
 
 from desktop import Program, poll
-from harness import E2ETestCase
+from harness import HERE, E2ETestCase
 
 HOME = "https://veskaro.ru/"
 MODIFIERS = {"Control", "Shift", "Alt"}
@@ -224,3 +226,56 @@ class Language(E2ETestCase):
             if app is not None and app.get_name() == self.app_identifier:
                 walk(app)
         return names
+
+
+class FileDrops(E2ETestCase):
+    """A file dragged from another application's window (a real XDND drag, tests/e2e/drag_source.py)."""
+
+    def drag_file(self, prog, page, target):
+        desktop = self.env.desktop
+        dropped = prog.dir / "dropped.html"
+        dropped.write_text("<!doctype html><title>local</title><p>local file</p>"
+                           "<script>fetch('https://veskaro.ru/__report?name=local&value=ran')</script>")
+        source = subprocess.Popen([sys.executable, str(HERE / "drag_source.py"), str(dropped), "1500", "700"],
+                                  env=desktop.env(), stdout=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: (source.kill(), source.wait()))
+        ready = source.stdout.readline().split()
+        self.assertEqual(ready[:1], ["ready"], "the drag source's window")
+        wid = poll(lambda: desktop.xdotool("search", "--classname", "veskaro-drag-source", check=False).split(),
+                   20, what="the drag source's window")[0]
+        sx, sy, sw, sh = desktop.geometry(wid)
+        tx, ty = self.element_centre(prog, page, target)
+        start_x, start_y = sx + sw // 2, sy + sh // 2
+        desktop.xdotool("mousemove", "--sync", start_x, start_y, "mousedown", 1)
+        # The drag starts after a few pixels of motion, then travels to the target in steps.
+        for step in range(1, 21):
+            desktop.xdotool("mousemove", "--sync", start_x + (tx - start_x) * step // 20,
+                            start_y + (ty - start_y) * step // 20, "sleep", "0.05")
+        desktop.xdotool("sleep", "0.3", "mouseup", 1)
+        return source, dropped
+
+    # Known fault, not yet found: with a real XDND drag the page's drop event comes, but its
+    # DataTransfer lists the text/uri-list and text/html and no Files, so the list is empty.
+    @unittest.expectedFailure
+    def test_the_pages_drop_zone_receives_the_file(self):
+        site = self.env.site
+        prog = self.launch_here("drops.html")
+        since = site.mark()
+        source, dropped = self.drag_file(prog, prog.page, "zone")
+        report = site.wait_report("dropped", since, 20).value
+        self.assertEqual(report, [{"name": "dropped.html", "size": dropped.stat().st_size,
+                                   "text": dropped.read_text()}],
+                         [e.value for e in site.reports("drop-types", since)])
+        self.assertEqual(source.stdout.readline().strip(), "dropped")
+
+    def test_a_file_dropped_elsewhere_never_replaces_the_site(self):
+        site, desktop = self.env.site, self.env.desktop
+        prog = self.launch_here("drops.html")
+        since = site.mark()
+        self.drag_file(prog, prog.page, "elsewhere")
+        # Then a click on the page: it is still the site's page that gets it.
+        self.click_element(prog, prog.page, "zone")
+        self.assertEqual(site.reports("left", since), [], "the page was left")
+        self.assertEqual(site.reports("local", since), [], "the dropped file ran")
+        self.assertEqual(site.reports("ready", since), [])
+        self.assertTrue(prog.running())
