@@ -12,6 +12,7 @@ namespace veskaro::shell::gtk {
 namespace {
 
 constexpr const char* FIND_BAR_KEY = "veskaro-find-bar";
+constexpr const char* FIND_BOX_KEY = "veskaro-find-bar-box";
 constexpr guint FIND_OPTIONS =
     WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 // Counting stops here; a page with more matches says this many.
@@ -140,12 +141,9 @@ void style(GtkWidget* bar) {
   gtk_style_context_add_class(context, "veskaro-find-bar");
 }
 
-}  // namespace
-
-GtkWidget* wrap_with_find_bar(WebKitWebView* view, GtkWidget* content) {
-  auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(box), content, TRUE, TRUE, 0);
-
+// The bar under the view's content, made the first time it is asked for: until then nothing of
+// it is in the window, not even hidden, for assistive technology to come across.
+FindBar* make_find_bar(WebKitWebView* view, GtkWidget* box) {
   auto* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, BAR_SPACING);
   style(bar);
   atk_object_set_name(gtk_widget_get_accessible(bar),
@@ -182,18 +180,34 @@ GtkWidget* wrap_with_find_bar(WebKitWebView* view, GtkWidget* content) {
   g_signal_connect(controller, "failed-to-find-text", G_CALLBACK(on_failed), state);
 
   gtk_box_pack_end(GTK_BOX(box), bar, FALSE, FALSE, 0);
-  // Hidden until asked for, also when the window shows all it holds.
+  // Shown by open() only, also when the window later shows all it holds.
   gtk_widget_show_all(bar);
   gtk_widget_hide(bar);
   gtk_widget_set_no_show_all(bar, TRUE);
+  return state;
+}
+
+}  // namespace
+
+GtkWidget* wrap_with_find_bar(WebKitWebView* view, GtkWidget* content) {
+  auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box), content, TRUE, TRUE, 0);
   gtk_widget_show(box);
+  // The box holds the view, so it is there whenever the view asks for its bar.
+  g_object_set_data(G_OBJECT(view), FIND_BOX_KEY, box);
   return box;
 }
 
 void open_find_bar(WebKitWebView* view) {
-  if (auto* bar = find_bar_of(g_object_get_data(G_OBJECT(view), FIND_BAR_KEY))) {
-    bar->open();
+  auto* bar = find_bar_of(g_object_get_data(G_OBJECT(view), FIND_BAR_KEY));
+  if (bar == nullptr) {
+    auto* box = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view), FIND_BOX_KEY));
+    if (box == nullptr) {
+      return;
+    }
+    bar = make_find_bar(view, box);
   }
+  bar->open();
 }
 
 }  // namespace veskaro::shell::gtk
