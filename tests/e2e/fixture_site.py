@@ -254,6 +254,10 @@ class _Handler(BaseHTTPRequestHandler):
             return self._held_download(url.path.rsplit("/", 1)[1], scheme, host, url.path)
         if url.path.startswith("/download-slow/"):
             return self._slow_download(url.path.rsplit("/", 1)[1], query, scheme, host, url.path)
+        if url.path.startswith("/slow/"):
+            # A page that takes its time, so that its predecessor acts while it is on its way.
+            time.sleep(min(float(query.get("seconds", "1")), 10))
+            return self._page(url.path[len("/slow/"):])
         return self._page(url.path.lstrip("/"))
 
     def _page(self, name, status=200):

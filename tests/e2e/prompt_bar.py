@@ -1,6 +1,9 @@
 """The program's permission prompt as a test sees it: a bar of its own colour over the top of the
 page, answered from the keyboard (F6 moves to its first button, "Разрешить"; Tab to "Запретить";
-Escape closes it)."""
+Escape closes it). Its buttons take input only once a question has been on screen for ARMED_AFTER
+seconds."""
+
+import time
 
 from desktop import poll
 
@@ -11,6 +14,7 @@ MIN_PIXELS = 2000  # a bar, not a stray pixel of the page
 ALLOW = ("F6", "Return")
 REFUSE = ("F6", "Tab", "Return")
 CLOSE = ("F6", "Escape")
+ARMED_AFTER = 0.75 + 0.35  # the bar's delay (gtk_permission_prompt.cpp) and a margin for a busy machine
 
 
 def near(pixel, colour):
@@ -31,6 +35,7 @@ def wait(desktop, wid, visible=True):
 
 def answer(desktop, wid, keys):
     wait(desktop, wid)
+    time.sleep(ARMED_AFTER)
     desktop.activate(wid)
     for key in keys:
         desktop.key(key)

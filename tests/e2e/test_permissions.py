@@ -9,6 +9,7 @@ import json
 import os
 import subprocess
 import sys
+import time
 
 import gi
 
@@ -21,6 +22,12 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 ANSWERS_FILE = "permission-answers.json"
 OUTSIDE_CAMERA = "https://outside.example/camera.html"
+
+
+def kept_answers(test, prog):
+    """The answers the program keeps in the run's profile, by origin."""
+    path = prog.xdg["XDG_DATA_HOME"] / test.app_identifier / ANSWERS_FILE
+    return json.loads(path.read_text())["origins"] if path.exists() else {}
 
 
 class Permissions(E2ETestCase):
@@ -55,8 +62,7 @@ class Permissions(E2ETestCase):
         prompt_bar.answer(self.env.desktop, prog.wid, keys)
 
     def answers(self, prog):
-        path = prog.xdg["XDG_DATA_HOME"] / self.app_identifier / ANSWERS_FILE
-        return json.loads(path.read_text())["origins"] if path.exists() else {}
+        return kept_answers(self, prog)
 
     def restart(self, prog):
         prog.stop()
@@ -93,23 +99,32 @@ class Permissions(E2ETestCase):
         self.assertEqual(self.env.site.wait_report("camera-query", since, 30).value, "granted")
         self.assertFalse(self.prompt_shown(prog))
 
-    def test_refusing_or_closing_the_prompt_refuses_the_camera_and_holds(self):
-        for name, keys in (("Запретить", prompt_bar.REFUSE), ("close", prompt_bar.CLOSE)):
-            with self.subTest(name):
-                prog = self.outside_camera()
-                self.wait_prompt(prog)
-                self.answer(prog, keys)
-                self.assertEqual(self.media(prog, prog.since)["result"], "NotAllowedError")
-                self.wait_prompt(prog, shown=False)
-                self.assertEqual(self.answers(prog)["https://outside.example"],
-                                 {"camera": "deny", "microphone": "deny"})
-                since = self.restart(prog)
-                self.assertEqual(self.media(prog, since)["result"], "NotAllowedError")
-                # The program answers WebKit's query "denied"; WebKit shows a refused camera to the
-                # page as "prompt", so that a refusal does not tell sites apart.
-                self.assertIn(self.env.site.wait_report("camera-query", since, 30).value, ("denied", "prompt"))
-                self.assertFalse(self.prompt_shown(prog))
-                prog.stop()
+    def test_refusing_the_prompt_refuses_the_camera_and_holds(self):
+        prog = self.outside_camera()
+        self.wait_prompt(prog)
+        self.answer(prog, prompt_bar.REFUSE)
+        self.assertEqual(self.media(prog, prog.since)["result"], "NotAllowedError")
+        self.wait_prompt(prog, shown=False)
+        self.assertEqual(self.answers(prog)["https://outside.example"],
+                         {"camera": "deny", "microphone": "deny"})
+        since = self.restart(prog)
+        self.assertEqual(self.media(prog, since)["result"], "NotAllowedError")
+        # The program answers WebKit's query "denied"; WebKit shows a refused camera to the
+        # page as "prompt", so that a refusal does not tell sites apart.
+        self.assertIn(self.env.site.wait_report("camera-query", since, 30).value, ("denied", "prompt"))
+        self.assertFalse(self.prompt_shown(prog))
+
+    def test_closing_the_prompt_refuses_for_now_and_the_next_start_asks_again(self):
+        prog = self.outside_camera()
+        self.wait_prompt(prog)
+        self.answer(prog, prompt_bar.CLOSE)
+        self.assertEqual(self.media(prog, prog.since)["result"], "NotAllowedError")
+        self.wait_prompt(prog, shown=False)
+        self.assertEqual(self.answers(prog), {}, "closing is no answer to keep")
+        since = self.restart(prog)
+        self.wait_prompt(prog)
+        self.assertEqual(self.env.site.entries(since, lambda e: e.query.get("name") == "media"), [],
+                         "the page waits for the user again")
 
     def test_a_question_leaves_the_focus_with_the_program_the_user_is_in(self):
         prog = self.launch_here("camera.html", exe=self.mock_capture_exe, wait_page=False, hold_home=True,
@@ -147,6 +162,15 @@ class Permissions(E2ETestCase):
         self.wait_prompt(prog)
         since = self.click_element(prog, prog.page, "leave")
         self.env.site.wait_report("ready", since, 30, lambda e: e.value["href"].endswith("/blank.html"))
+        self.wait_prompt(prog, shown=False)
+        self.assertEqual(self.answers(prog), {}, "a question nobody answered leaves nothing behind")
+
+    def test_a_question_asked_while_the_next_page_loads_goes_with_its_page(self):
+        prog = self.launch_here("camera_while_leaving.html", exe=self.mock_capture_exe,
+                                redirect_home="https://outside.example/camera_while_leaving.html")
+        since = self.click_element(prog, prog.page, "leave")
+        self.wait_prompt(prog)
+        self.wait_ready(prog, since, pred=lambda e: e.value["href"].endswith("/slow/blank.html?seconds=2"))
         self.wait_prompt(prog, shown=False)
         self.assertEqual(self.answers(prog), {}, "a question nobody answered leaves nothing behind")
 
@@ -210,12 +234,13 @@ class AccessiblePrompt(E2ETestCase):
     """The prompt as assistive technology and the mouse reach it, with the accessibility bus that
     the sandbox otherwise leaves out."""
 
-    def setUp(self):
-        self.assertTrue(os.path.isfile(self.mock_capture_exe),
-                        f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
+    @classmethod
+    def setUpClass(cls):
+        # One accessibility bus for the class: a second launcher after the first has gone leaves
+        # the programs it serves unseen.
         launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    env=self.env.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (launcher.terminate(), launcher.wait(5)))
+                                    env=cls.env.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.addClassCleanup(lambda: (launcher.terminate(), launcher.wait(5)))
         bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
         poll(lambda: bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                    "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)), None,
@@ -224,10 +249,14 @@ class AccessiblePrompt(E2ETestCase):
         # The program's toolkit joins the accessibility bus only when it is not told to stay away.
         saved = os.environ.pop("NO_AT_BRIDGE", None)
         if saved is not None:
-            self.addCleanup(os.environ.__setitem__, "NO_AT_BRIDGE", saved)
+            cls.addClassCleanup(os.environ.__setitem__, "NO_AT_BRIDGE", saved)
         gi.require_version("Atspi", "2.0")
         from gi.repository import Atspi
-        self.atspi = Atspi
+        cls.atspi = Atspi
+
+    def setUp(self):
+        self.assertTrue(os.path.isfile(self.mock_capture_exe),
+                        f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
 
     def prompt(self):
         """The shown info bar of the program: (description, {button name: accessible}), or None."""
@@ -259,9 +288,14 @@ class AccessiblePrompt(E2ETestCase):
                 out.append(child)
             self._find(child, role, out)
 
-    def click(self, button):
+    def centre(self, button):
         extents = button.get_extents(self.atspi.CoordType.SCREEN)
-        self.env.desktop.click(extents.x + extents.width // 2, extents.y + extents.height // 2)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def click(self, button):
+        """Clicks a button of a question once the bar takes input."""
+        time.sleep(prompt_bar.ARMED_AFTER)
+        self.env.desktop.click(*self.centre(button))
 
     def next_question(self, after=None):
         return poll(lambda: (lambda p: p if p and p[0] != after else None)(self.prompt()), 30, interval=0.3,
@@ -286,3 +320,33 @@ class AccessiblePrompt(E2ETestCase):
         self.click(buttons["Запретить"])
         self.assertEqual(self.env.site.wait_report("permission", since, 30).value, "denied")
         poll(lambda: self.prompt() is None, 20, what="the prompt to go once nothing is asked")
+
+    def test_a_double_click_aimed_at_the_page_never_answers_the_question(self):
+        """The page asks on the first press of a double-click and its own button lies under
+        "Разрешить"; the second press, 80 ms or more later, must not answer for the user."""
+        prog = self.launch_here("camera_double.html", exe=self.mock_capture_exe,
+                                redirect_home="https://outside.example/camera_double.html")
+        # Where "Разрешить" appears: ask once, read its place, and close the question.
+        since = self.click_element(prog, prog.page, "bait")
+        _, buttons = self.next_question()
+        x, y = self.centre(buttons["Разрешить"])
+        self.click(buttons["Закрыть"])
+        self.assertEqual(self.env.site.wait_report("media", since, 30).value, "NotAllowedError")
+        poll(lambda: self.prompt() is None, 20, what="the closed question to go")
+
+        seen_by_the_bar = 0
+        for delay_ms in (80, 200, 500):
+            with self.subTest(delay_ms=delay_ms):
+                since = self.env.site.mark()
+                self.env.desktop.xdotool("mousemove", x, y, "click", "--repeat", 2, "--delay", delay_ms, 1)
+                _, buttons = self.next_question()
+                time.sleep(1)  # time for an answer the press gave to reach the page
+                self.assertEqual(self.env.site.reports("media", since), [], "the question is still open")
+                self.env.site.wait_report("click", since, 20)
+                # A second click the page did not see landed on the bar.
+                seen_by_the_bar += len(self.env.site.reports("click", since)) == 1
+                self.click(buttons["Закрыть"])
+                self.assertEqual(self.env.site.wait_report("media", since, 30).value, "NotAllowedError")
+                poll(lambda: self.prompt() is None, 20, what="the closed question to go")
+        self.assertGreater(seen_by_the_bar, 0, "no second press ever met the question")
+        self.assertEqual(kept_answers(self, prog), {})

@@ -1,12 +1,15 @@
 // Draws the permission question with a GtkInfoBar laid over the top of the page. Keyboard users
 // reach it with F6 (as a browser moves between its bars and the page) and refuse with Escape;
 // assistive technology reads it as an info bar with a name, a description and two named buttons.
+// Its buttons take input only once a question has been on screen for a moment, so that a click or
+// key press aimed at the page (a double-click whose first half made the page ask) never answers it.
 #include "gtk_permission_prompt.hpp"
 
 #include <gdk/gdkkeysyms.h>
 
 #include <deque>
 #include <utility>
+#include <vector>
 
 #include "../../src/permission_prompt_text.hpp"
 #include "gtk_handle.hpp"
@@ -18,6 +21,9 @@ namespace {
 constexpr const char* PROMPT_KEY = "veskaro-permission-prompt";
 constexpr const char* CLOSE_ACCESSIBLE_NAME = "Закрыть";
 constexpr int LABEL_MAX_CHARS = 90;
+// How long a question is on screen before its buttons take input: longer than a double-click,
+// short enough that a user who reads it never waits for them.
+constexpr guint ARMING_DELAY_MS = 750;
 // Dark like the window, set apart from the page by its colour.
 constexpr const char* TEXT_NAME = "veskaro-prompt-text";
 constexpr const char* BAR_CSS =
@@ -42,6 +48,7 @@ class PromptBar {
     gtk_info_bar_add_button(GTK_INFO_BAR(bar_), detail::PROMPT_DENY_LABEL.data(),
                             GTK_RESPONSE_REJECT);
     name_close_button(bar_);
+    collect_buttons(bar_, buttons_);
     style();
     auto* accessible = gtk_widget_get_accessible(bar_);
     atk_object_set_name(accessible, detail::PROMPT_ACCESSIBLE_NAME.data());
@@ -61,6 +68,7 @@ class PromptBar {
 
   // The view is going, and its signal handlers with it; the questions' callbacks go unanswered.
   ~PromptBar() {
+    stop_arming();
     if (window_ != nullptr) {
       g_signal_handlers_disconnect_by_data(window_, this);
       g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
@@ -117,8 +125,54 @@ class PromptBar {
     }
   }
 
+  // Every button on the bar, the close button included: they are disarmed and armed together.
+  static void collect_buttons(GtkWidget* widget, std::vector<GtkWidget*>& out) {
+    if (GTK_IS_BUTTON(widget)) {
+      out.push_back(widget);
+    }
+    if (GTK_IS_CONTAINER(widget)) {
+      gtk_container_forall(
+          GTK_CONTAINER(widget),
+          +[](GtkWidget* child, gpointer list) {
+            collect_buttons(child, *static_cast<std::vector<GtkWidget*>*>(list));
+          },
+          &out);
+    }
+  }
+
+  // An insensitive button takes no press, no release and no focus, so a press that began on the
+  // page before the bar appeared cannot end as a click on it either.
+  void set_buttons_sensitive(bool sensitive) {
+    armed_ = sensitive;
+    for (auto* button : buttons_) {
+      gtk_widget_set_sensitive(button, sensitive ? TRUE : FALSE);
+    }
+  }
+
+  void disarm_for_a_moment() {
+    stop_arming();
+    set_buttons_sensitive(false);
+    arming_ = g_timeout_add(
+        ARMING_DELAY_MS,
+        +[](gpointer self) -> gboolean {
+          auto* bar = static_cast<PromptBar*>(self);
+          bar->arming_ = 0;
+          bar->set_buttons_sensitive(true);
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  void stop_arming() {
+    if (arming_ != 0) {
+      g_source_remove(arming_);
+      arming_ = 0;
+    }
+  }
+
   void show_front() {
     if (queue_.empty()) {
+      stop_arming();
       // Focus that sat on the bar goes back to the page, not to nowhere.
       const bool had_focus = focus_is_on_bar();
       gtk_widget_hide(bar_);
@@ -130,6 +184,8 @@ class PromptBar {
     const auto& text = queue_.front().text;
     gtk_label_set_text(GTK_LABEL(label_), text.c_str());
     atk_object_set_description(gtk_widget_get_accessible(bar_), text.c_str());
+    // A new question, or new text in the same place: the user has not read it yet.
+    disarm_for_a_moment();
     gtk_widget_show(bar_);
   }
 
@@ -159,14 +215,28 @@ class PromptBar {
     return focus != nullptr && gtk_widget_is_ancestor(focus, bar_) != FALSE;
   }
 
-  static void on_response(GtkInfoBar* /*bar*/, gint response, gpointer self) {
-    static_cast<PromptBar*>(self)->settle(response == GTK_RESPONSE_ACCEPT ? PromptOutcome::allowed
-                                                                          : PromptOutcome::refused);
+  static PromptOutcome outcome_of(gint response) {
+    switch (response) {
+      case GTK_RESPONSE_ACCEPT:
+        return PromptOutcome::allowed;
+      case GTK_RESPONSE_REJECT:
+        return PromptOutcome::refused;
+      default:
+        return PromptOutcome::dismissed;
+    }
   }
 
-  // A new page in the view: the old page's questions mean nothing any more.
+  static void on_response(GtkInfoBar* /*bar*/, gint response, gpointer data) {
+    auto* self = static_cast<PromptBar*>(data);
+    if (self->armed_) {
+      self->settle(outcome_of(response));
+    }
+  }
+
+  // A load that starts, or the next document committed (a question asked while it loaded belongs
+  // to the page that went): the old page's questions mean nothing any more.
   static void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_STARTED) {
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED) {
       static_cast<PromptBar*>(self)->withdraw_all();
     }
   }
@@ -184,8 +254,8 @@ class PromptBar {
       }
       return TRUE;
     }
-    if (event->keyval == GDK_KEY_Escape && self->focus_is_on_bar()) {
-      self->settle(PromptOutcome::refused);
+    if (event->keyval == GDK_KEY_Escape && self->armed_ && self->focus_is_on_bar()) {
+      self->settle(PromptOutcome::dismissed);
       return TRUE;
     }
     return FALSE;
@@ -196,6 +266,9 @@ class PromptBar {
   GtkWidget* bar_ = nullptr;
   GtkWidget* label_ = nullptr;
   GtkWidget* allow_ = nullptr;
+  std::vector<GtkWidget*> buttons_;
+  guint arming_ = 0;
+  bool armed_ = false;
   std::deque<Question> queue_;
 };
 

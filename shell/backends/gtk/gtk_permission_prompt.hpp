@@ -13,13 +13,14 @@ namespace veskaro::shell::gtk {
 
 enum class PromptOutcome : std::uint8_t {
   allowed,
-  refused,    // "Запретить", the close button or Escape
+  refused,    // "Запретить"
+  dismissed,  // the close button or Escape: no answer for now, asked again next time
   withdrawn,  // the page went away before the user answered
 };
 
 // Queues the question on the view's window; on_outcome runs once, on the event-loop thread. A view
-// whose window cannot show the bar has it withdrawn at once. Navigating the view withdraws its
-// questions.
+// whose window cannot show the bar has it withdrawn at once. A question belongs to the document
+// that asked: starting a load or committing the next document withdraws the view's questions.
 void ask_permission(WebKitWebView* view, std::string text,
                     std::function<void(PromptOutcome)> on_outcome);
 

@@ -108,7 +108,11 @@ void ask_user(WebKitWebView* view, WebKitPermissionRequest* request,
         } else {
           webkit_permission_request_deny(held->get());
         }
-        if (outcome != PromptOutcome::withdrawn && memory != nullptr) {
+        // Only "Разрешить" and "Запретить" are answers to keep; a closed or withdrawn question
+        // is asked again.
+        const bool answered =
+            outcome == PromptOutcome::allowed || outcome == PromptOutcome::refused;
+        if (answered && memory != nullptr) {
           // A file that cannot be written only means the user is asked again.
           (void)memory->remember(uri, kinds, outcome == PromptOutcome::allowed);
         }
