@@ -50,7 +50,7 @@ std::string displayed_origin(std::string_view page_uri) {
   }
   std::string shown(page->scheme());
   shown += SCHEME_SEPARATOR;
-  shown += url::domain_to_unicode(*host);
+  shown += url::domain_for_display(*host);
   if (const auto port = page->port_number()) {
     shown += ':';
     shown += std::to_string(*port);
@@ -70,7 +70,7 @@ std::string permission_prompt_text(std::string_view page_uri,
     }
     if (kind == PermissionKind::storage_access && !embedded_domain.empty()) {
       text += STORAGE_ACCESS_BY;
-      text += url::domain_to_unicode(embedded_domain);
+      text += url::domain_for_display(embedded_domain);
       text += STORAGE_ACCESS_TO;
     } else {
       text += kind_text(kind);

@@ -14,8 +14,9 @@ inline constexpr std::string_view PROMPT_DENY_LABEL = "Запретить";
 // What assistive technology calls the prompt as a whole.
 inline constexpr std::string_view PROMPT_ACCESSIBLE_NAME = "Запрос разрешения";
 
-// The page's origin with an internationalised host in Unicode ("https://пример.рф:8443"); the
-// address itself when it has no host.
+// The page's origin as a person can trust it: an internationalised host in Unicode only where it
+// cannot pass for another name ("https://пример.рф:8443"), a long one shortened from the left
+// with its registrable domain kept; the address itself when it has no host.
 [[nodiscard]] std::string displayed_origin(std::string_view page_uri);
 
 // "<origin> запрашивает: камера, микрофон". For storage access the embedded site that asks is

@@ -230,4 +230,20 @@ TEST(PermissionPromptText, NamesTheOriginAsReadAndWhatItWants) {
             "https://veskaro.ru запрашивает: доступ сайта пример.рф к своим данным");
 }
 
+TEST(PermissionPromptText, NeverShowsAHostThatPassesForAnotherOrRunsOffTheBar) {
+  // "vеskаrо.ru" with Cyrillic е, а, о reads as the site itself in Unicode.
+  EXPECT_EQ(displayed_origin("https://xn--vskr-73d1a1e.ru/"), "https://xn--vskr-73d1a1e.ru");
+  EXPECT_EQ(permission_prompt_text("https://veskaro.ru/", {PermissionKind::storage_access},
+                                   "xn--vskr-73d1a1e.ru"),
+            "https://veskaro.ru запрашивает: доступ сайта xn--vskr-73d1a1e.ru к своим данным");
+  std::string long_host;
+  for (int i = 0; i < 20; ++i) {
+    long_host += "veskaro-ru.";
+  }
+  const auto shown = displayed_origin("https://" + long_host + "outside.example/");
+  EXPECT_TRUE(shown.starts_with("https://\u2026")) << shown;
+  EXPECT_TRUE(shown.ends_with(".outside.example")) << shown;
+  EXPECT_LT(shown.size(), 70U) << shown;
+}
+
 }  // namespace

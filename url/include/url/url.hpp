@@ -4,6 +4,7 @@
 // "failure". Nothing here throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -100,5 +101,15 @@ class Url {
 // A serialized domain as a person reads it: every "xn--" label that is valid punycode and that
 // ToASCII gives back unchanged is shown in Unicode; any other label stays as it is.
 [[nodiscard]] std::string domain_to_unicode(std::string_view ascii_domain);
+
+// How many characters of a domain a window shows at most (its registrable domain can make more).
+inline constexpr std::size_t DISPLAYED_DOMAIN_MAX_CHARS = 48;
+
+// A serialized domain for a person deciding whom to trust: a label is shown in Unicode only when
+// it cannot pass for another name (one script, or a script mix people write; no look-alikes of
+// Latin letters mixed in or making up a whole label), otherwise as punycode; and when the whole
+// is longer than max_chars, labels go from the left ("…") but the registrable domain stays.
+[[nodiscard]] std::string domain_for_display(std::string_view ascii_domain,
+                                             std::size_t max_chars = DISPLAYED_DOMAIN_MAX_CHARS);
 
 }  // namespace url
