@@ -5,6 +5,7 @@
 
 #include "config/identity.hpp"
 #include "config/window_constants.hpp"
+#include "policy/outside_bar.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/bridge_script.hpp"
 #include "window/load_failure_handler.hpp"
@@ -32,6 +33,9 @@ shell::Status setup_main_window(shell::AppHandle app) {
       })
       .on_download([app](const shell::WebviewInfo& webview, shell::DownloadEvent& event) {
         return handle_download_event(app, webview, event);
+      })
+      .outside_bar([site = app.config().frontend_location](const url::Url& page) {
+        return outside_bar_for(page, site);
       });
   register_permission_handler(builder);
   register_load_failure_handler(builder, app.config().frontend_location);

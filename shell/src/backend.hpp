@@ -14,6 +14,7 @@
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/geometry.hpp"
 #include "veskaro/shell/load_failure.hpp"
+#include "veskaro/shell/outside_bar.hpp"
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/user_folders.hpp"
 #include "veskaro/shell/webview.hpp"
@@ -66,6 +67,9 @@ class NativeWindow {
   virtual Status toggle_maximize() = 0;
   // Opens the engine's inspector, or closes it when open.
   virtual Status toggle_devtools() = 0;
+  // Shows the bar above the page that says whose page it is, or takes it away (nothing). A
+  // backend without one shows nothing.
+  virtual Status show_outside_bar(const std::optional<OutsideBar>& /*bar*/) { return success(); }
   // Delivers a message (JSON text) to the window's top document as a window "message" event.
   virtual Status post_page_message(std::string_view json) = 0;
 

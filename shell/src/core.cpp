@@ -118,6 +118,9 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
   const bool show = settings.visible;
   const std::string label = settings.label;
   auto [it, inserted] = windows_.emplace(label, std::move(native).value());
+  if (settings.outside_bar) {
+    outside_bar_rules_.insert_or_assign(label, settings.outside_bar);
+  }
   Window window(this, label);
   // The saved place and size are applied before the window is first shown.
   for (const auto& extension : extensions_) {
@@ -184,9 +187,10 @@ void Core::handle_ready() {
 }
 
 void Core::handle_window_event(const std::string& label, const WindowEvent& event) {
-  if (std::holds_alternative<WindowDocumentCommitted>(event)) {
+  if (const auto* committed = std::get_if<WindowDocumentCommitted>(&event)) {
     facts_.document_committed(label);
     default_commands_.forget_page(label);
+    show_outside_bar(label, committed->url);
   } else if (const auto* focus = std::get_if<WindowFocusChanged>(&event)) {
     default_commands_.emit_application_event(
         focus->focused ? commands::WINDOW_FOCUSED_EVENT : commands::WINDOW_BLURRED_EVENT,
@@ -196,6 +200,26 @@ void Core::handle_window_event(const std::string& label, const WindowEvent& even
   for (const auto& extension : extensions_) {
     extension->on_window_event(window, event);
   }
+}
+
+// The window's rule on the committed document; an address that does not parse gets the bar too,
+// since nothing says it is ours.
+void Core::show_outside_bar(const std::string& label, const std::string& committed_url) {
+  const auto rule = outside_bar_rules_.find(label);
+  auto* native = find_window(label);
+  if (rule == outside_bar_rules_.end() || native == nullptr || committed_url.empty()) {
+    return;
+  }
+  auto page = url::parse(committed_url);
+  if (!page) {
+    page = url::parse("about:blank");
+  }
+  if (!page) {
+    return;
+  }
+  const auto bar = rule->second(*page);
+  // A bar that cannot be drawn leaves the page as it is; there is nobody to tell.
+  (void)native->show_outside_bar(bar);
 }
 
 bool Core::handle_close_requested(const std::string& label) {
@@ -212,6 +236,7 @@ void Core::handle_window_destroyed(const std::string& label) {
   // The native window is being torn down by its toolkit; let its wrapper go after this turn.
   auto gone = std::move(it->second);
   windows_.erase(it);
+  outside_bar_rules_.erase(label);
   facts_.window_closed(label);
   default_commands_.forget_page(label);
   default_commands_.emit_application_event(commands::WINDOW_DESTROYED_EVENT,

@@ -42,6 +42,7 @@ class Core {
  private:
   void handle_ready();
   void handle_window_event(const std::string& label, const WindowEvent& event);
+  void show_outside_bar(const std::string& label, const std::string& committed_url);
   bool handle_close_requested(const std::string& label);
   void handle_window_destroyed(const std::string& label);
   Result<std::string> handle_page_call(const std::string& label, const PageCall& call);
@@ -55,6 +56,8 @@ class Core {
   RunEventHandler on_event_;
   EngineFacts facts_;
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
+  // Each window's rule for the bar above somebody else's page, by label.
+  std::map<std::string, OutsideBarRule, std::less<>> outside_bar_rules_;
   bool ready_ = false;
   // The last window has gone: the loop is ending at the user's wish.
   bool every_window_closed_ = false;

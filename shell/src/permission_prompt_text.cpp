@@ -8,7 +8,6 @@ namespace {
 
 constexpr std::string_view ASKS = " запрашивает: ";
 constexpr std::string_view LIST_SEPARATOR = ", ";
-constexpr std::string_view SCHEME_SEPARATOR = "://";
 // Storage access with the embedded site named: "доступ сайта example.com к своим данным".
 constexpr std::string_view STORAGE_ACCESS_BY = "доступ сайта ";
 constexpr std::string_view STORAGE_ACCESS_TO = " к своим данным";
@@ -48,14 +47,7 @@ std::string displayed_origin(std::string_view page_uri) {
   if (!host || host->empty()) {
     return std::string(page->href());
   }
-  std::string shown(page->scheme());
-  shown += SCHEME_SEPARATOR;
-  shown += url::domain_for_display(*host);
-  if (const auto port = page->port_number()) {
-    shown += ':';
-    shown += std::to_string(*port);
-  }
-  return shown;
+  return url::origin_for_display(*page);
 }
 
 std::string permission_prompt_text(std::string_view page_uri,

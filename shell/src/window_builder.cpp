@@ -70,6 +70,11 @@ WindowBuilder& WindowBuilder::on_permission_request(PermissionHandler handler) {
   settings_.on_permission_request = std::move(handler);
   return *this;
 }
+WindowBuilder& WindowBuilder::outside_bar(OutsideBarRule rule) {
+  settings_.outside_bar = std::move(rule);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::on_permission_hook_failed(PermissionHookFailedHandler handler) {
   settings_.on_permission_hook_failed = std::move(handler);
   return *this;

@@ -134,4 +134,20 @@ std::string domain_for_display(std::string_view ascii_domain, std::size_t max_ch
   return text;
 }
 
+std::string origin_for_display(const Url& page) {
+  std::string shown(page.scheme());
+  const auto host = page.serialized_host();
+  if (!host || host->empty()) {
+    shown += ':';
+    return shown;
+  }
+  shown += "://";
+  shown += domain_for_display(*host);
+  if (const auto port = page.port_number()) {
+    shown += ':';
+    shown += std::to_string(*port);
+  }
+  return shown;
+}
+
 }  // namespace url

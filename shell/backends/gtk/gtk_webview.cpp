@@ -8,6 +8,7 @@
 #include "gtk_find_bar.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_load_failures.hpp"
+#include "gtk_outside_bar.hpp"
 #include "gtk_web_notifications.hpp"
 #include "gtk_window.hpp"
 
@@ -69,8 +70,9 @@ Status GtkNativeWindow::make_view(GtkNativeWindow* opener) {
     return Error{ErrorKind::platform, "the web view could not be created"};
   }
   view_ = WEBKIT_WEB_VIEW(view);
-  gtk_container_add(GTK_CONTAINER(window_),
-                    wrap_with_find_bar(view_, wrap_with_download_strip(view_)));
+  gtk_container_add(
+      GTK_CONTAINER(window_),
+      wrap_with_outside_bar(view_, wrap_with_find_bar(view_, wrap_with_download_strip(view_))));
   g_object_set_data(G_OBJECT(view_), VIEW_OWNER_KEY, this);
   configure_view(pending->settings);
   connect_view_signals();

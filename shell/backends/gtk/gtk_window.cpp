@@ -236,7 +236,8 @@ gboolean GtkNativeWindow::on_focus_change(GtkWidget*, GdkEventFocus* event, gpoi
 void GtkNativeWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_COMMITTED) {
     auto* self = static_cast<GtkNativeWindow*>(data);
-    self->observer_.on_event(self->label_, WindowDocumentCommitted{});
+    const char* uri = webkit_web_view_get_uri(self->view_);
+    self->observer_.on_event(self->label_, WindowDocumentCommitted{uri != nullptr ? uri : ""});
   }
 }
 

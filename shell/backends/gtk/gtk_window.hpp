@@ -80,6 +80,8 @@ class GtkNativeWindow final : public detail::NativeWindow {
   Status set_zoom(double zoom) override;
   // gtk_page_channel.cpp
   Status post_page_message(std::string_view json) override;
+  // gtk_outside_bar.cpp
+  Status show_outside_bar(const std::optional<OutsideBar>& bar) override;
 
   // gtk_downloads.cpp: the facts of the user's presses and of this window's downloads.
   void report_user_press();

@@ -112,4 +112,8 @@ inline constexpr std::size_t DISPLAYED_DOMAIN_MAX_CHARS = 48;
 [[nodiscard]] std::string domain_for_display(std::string_view ascii_domain,
                                              std::size_t max_chars = DISPLAYED_DOMAIN_MAX_CHARS);
 
+// The URL's origin for the same reader: "scheme://host[:port]" with the host as
+// domain_for_display shows it; "scheme:" for a URL without a host.
+[[nodiscard]] std::string origin_for_display(const Url& page);
+
 }  // namespace url

@@ -32,8 +32,11 @@ struct WindowDestroyed {};
 struct WindowFocusChanged {
   bool focused = false;
 };
-// The web view committed a new top-level document: whatever the last page held is gone.
-struct WindowDocumentCommitted {};
+// The web view committed a new top-level document: whatever the last page held is gone. Its
+// address, as the engine gave it (empty when the engine gave none).
+struct WindowDocumentCommitted {
+  std::string url;
+};
 using WindowEvent = std::variant<WindowResized, WindowMoved, WindowCloseRequested, WindowDestroyed,
                                  WindowFocusChanged, WindowDocumentCommitted>;
 

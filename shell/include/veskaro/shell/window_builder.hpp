@@ -8,6 +8,7 @@
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/geometry.hpp"
 #include "veskaro/shell/load_failure.hpp"
+#include "veskaro/shell/outside_bar.hpp"
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/webview.hpp"
 #include "veskaro/shell/window.hpp"
@@ -45,6 +46,7 @@ struct WindowSettings {
   PermissionHandler on_permission_request;
   PermissionHookFailedHandler on_permission_hook_failed;
   LoadFailureHandler on_load_failure;
+  OutsideBarRule outside_bar;
 };
 
 class WindowBuilder {
@@ -70,6 +72,8 @@ class WindowBuilder {
   WindowBuilder& on_permission_hook_failed(PermissionHookFailedHandler handler);
   // Answers a top document that did not load; without it the engine shows its own error text.
   WindowBuilder& on_load_failure(LoadFailureHandler handler);
+  // Decides, for each document the window commits, whether a bar above it says whose page it is.
+  WindowBuilder& outside_bar(OutsideBarRule rule);
 
   [[nodiscard]] const WindowSettings& settings() const noexcept { return settings_; }
 
