@@ -1,5 +1,6 @@
 #include "page_channel.hpp"
 
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -9,8 +10,27 @@ namespace veskaro::shell::detail {
 namespace {
 
 // Accepts only messages a frame posted to itself; every call gets exactly one reply, also when
-// its command is not a string or its arguments cannot be sent (cycles, BigInt).
+// its command is not a string or its arguments cannot be sent (cycles, BigInt). A name or
+// arguments over the bound are refused here, in the page's own process, so an oversized call
+// never reaches native code (which checks again): a string's UTF-8 is at least as long as its
+// length, and at most three bytes for each of its UTF-16 units.
 constexpr std::string_view SCRIPT_HEAD = R"js((() => {
+  const MAX_NAME = )js";
+constexpr std::string_view SCRIPT_LIMIT = R"js(, MAX_ARGS = )js";
+constexpr std::string_view SCRIPT_POST = R"js(;
+  const utf8Length = (text) => {
+    let bytes = text.length;
+    for (let i = 0; i < text.length; i += 1) {
+      const unit = text.charCodeAt(i);
+      if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
+        const next = text.charCodeAt(i + 1);
+        if (next >= 0xdc00 && next <= 0xdfff) { bytes += 2; i += 1; continue; }
+      }
+      bytes += unit < 0x80 ? 0 : unit < 0x800 ? 1 : 2;
+    }
+    return bytes;
+  };
+  const tooLong = (text, limit) => text.length > limit || (text.length * 3 > limit && utf8Length(text) > limit);
   const post = )js";
 constexpr std::string_view SCRIPT_BODY = R"js(;
   const describe = (error) => { try { return String(error && error.message); } catch { return 'malformed call'; } };
@@ -21,8 +41,10 @@ constexpr std::string_view SCRIPT_BODY = R"js(;
     let call;
     try {
       if (typeof data.command !== 'string') throw new TypeError('the command must be a string');
+      if (data.command.length === 0 || tooLong(data.command, MAX_NAME)) throw new RangeError('malformed command name');
       const args = JSON.stringify(data.args === undefined ? null : data.args);
       if (typeof args !== 'string') throw new TypeError('the arguments cannot be sent');
+      if (tooLong(args, MAX_ARGS)) throw new RangeError('the arguments are too large');
       call = { origin: self.origin, command: data.command, args };
     } catch (error) {
       reply({ ok: false, error: describe(error) });
@@ -37,8 +59,15 @@ constexpr std::string_view SCRIPT_BODY = R"js(;
 
 std::string page_channel_script(std::string_view native_post) {
   std::string script;
-  script.reserve(SCRIPT_HEAD.size() + native_post.size() + SCRIPT_BODY.size());
-  script.append(SCRIPT_HEAD).append(native_post).append(SCRIPT_BODY);
+  script.reserve(SCRIPT_HEAD.size() + SCRIPT_LIMIT.size() + SCRIPT_POST.size() +
+                 native_post.size() + SCRIPT_BODY.size() + 2 * 20);
+  script.append(SCRIPT_HEAD)
+      .append(std::to_string(MAX_COMMAND_NAME_BYTES))
+      .append(SCRIPT_LIMIT)
+      .append(std::to_string(commands::MAX_ARGUMENTS_BYTES))
+      .append(SCRIPT_POST)
+      .append(native_post)
+      .append(SCRIPT_BODY);
   return script;
 }
 

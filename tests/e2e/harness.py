@@ -9,6 +9,7 @@ import sys
 import unittest
 from pathlib import Path
 
+import outside_bar
 from desktop import Desktop, Program
 from fixture_site import FixtureSite
 
@@ -131,6 +132,8 @@ class E2ETestCase(unittest.TestCase):
         self.assertIn(element, rects, f"the fixture page has no element {element!r}")
         left, top, width, height = rects[element]
         x, y, _, _ = self.env.desktop.geometry(prog.wid)
+        # Somebody else's page sits below the bar that names it.
+        y += outside_bar.height(self.env.desktop, prog.wid)
         return int(x + left + width / 2), int(y + top + height / 2)
 
     def click_element(self, prog, page, element, button=1):

@@ -24,7 +24,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 
-SUITES = {"program": ["test_program"], "links": ["test_links"], "pages": ["test_pages"],
+SUITES = {"program": ["test_program"], "links": ["test_links", "test_outside_bar"], "pages": ["test_pages"],
           "shell": ["test_shell"], "instance": ["test_instance"], "downloads": ["test_downloads"],
           "installed": ["test_installed"], "hardening": ["test_hardening"],
           "permissions": ["test_permissions"], "offline": ["test_offline"],

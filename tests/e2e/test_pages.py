@@ -157,3 +157,31 @@ class PageCommands(E2ETestCase):
         hosts = {e.host for e in self.env.site.reports("done", prog.since)}
         self.assertEqual(hosts, {"outside.example", "veskaro.ru"}, "where the frames reported from")
         self.assert_nothing_changed(prog, before)
+
+
+def peak_and_current_kib(pid):
+    """VmHWM and VmRSS of the process, in KiB."""
+    fields = dict(line.split(":", 1) for line in Path(f"/proc/{pid}/status").read_text().splitlines() if ":" in line)
+    return int(fields["VmHWM"].split()[0]), int(fields["VmRSS"].split()[0])
+
+
+class OversizedCalls(E2ETestCase):
+    """A call over the arguments' bound is refused in the page's own process: the program's main
+    process never holds it, whether the caller may call or not."""
+
+    GROWTH_KIB = 256 * 1024  # generous; the call itself is 512 MiB
+
+    def test_an_oversized_call_never_reaches_the_main_process(self):
+        for context, home in (("own", "big_call.html"), ("outside-frame", "big_call_frame.html")):
+            with self.subTest(context):
+                prog = self.launch(home, f"oversized-{context}", cleanup=self.addCleanup)
+                _, before = peak_and_current_kib(prog.pid)
+                reply = self.env.site.wait_report("big-reply", prog.since, 120,
+                                                  lambda e: e.value["context"] == context).value
+                self.assertIs(reply["ok"], False, reply)
+                self.assertEqual(reply["error"], "the arguments are too large")
+                peak, _ = peak_and_current_kib(prog.pid)
+                self.assertLess(peak - before, self.GROWTH_KIB,
+                                f"the main process grew from {before} KiB to a peak of {peak} KiB")
+                self.assertTrue(prog.running())
+                prog.stop()
