@@ -5,6 +5,7 @@
 
 #include "config/identity.hpp"
 #include "config/window_constants.hpp"
+#include "policy/notification_limit.hpp"
 #include "policy/outside_bar.hpp"
 #include "veskaro/shell/opener.hpp"
 #include "window/bridge_script.hpp"
@@ -36,6 +37,9 @@ shell::Status setup_main_window(shell::AppHandle app) {
       })
       .outside_bar([site = app.config().frontend_location](const url::Url& page) {
         return outside_bar_for(page, site);
+      })
+      .notification_gate([limit = std::make_shared<NotificationLimit>()](const url::Url& page) {
+        return limit->allow(page, NotificationLimit::Clock::now());
       });
   register_permission_handler(builder);
   register_load_failure_handler(builder, app.config().frontend_location);

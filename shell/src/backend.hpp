@@ -119,6 +119,8 @@ struct WindowObserver {
   // what to do with it. The request says whether the backend can put the question itself.
   std::function<PermissionAnswer(const std::string& label, const PermissionRequest& request)>
       on_permission_request;
+  // A granted page (the top document's address) shows a notification: whether it may now.
+  std::function<bool(const std::string& label, const std::string& page_uri)> on_page_notification;
   // The web view's permission requests could not be hooked.
   std::function<void(const std::string& label, const Error& error)> on_permission_hook_failed;
   // The top document did not load, or its web process ended: what the window does about it.

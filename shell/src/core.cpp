@@ -96,6 +96,9 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
     auto built = build_window(requested, &opening);
     return built ? find_window(built->label()) : nullptr;
   };
+  observer.on_page_notification = [this](const std::string& label, const std::string& page_uri) {
+    return notification_allowed(label, page_uri);
+  };
   observer.on_page_call = [this](const std::string& label,
                                  const PageCall& sent) -> Result<std::string> {
     auto call = make_page_call(sent.origin, sent.command, sent.args_json);
@@ -120,6 +123,9 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
   auto [it, inserted] = windows_.emplace(label, std::move(native).value());
   if (settings.outside_bar) {
     outside_bar_rules_.insert_or_assign(label, settings.outside_bar);
+  }
+  if (settings.notification_gate) {
+    notification_gates_.insert_or_assign(label, settings.notification_gate);
   }
   Window window(this, label);
   // The saved place and size are applied before the window is first shown.
@@ -222,6 +228,16 @@ void Core::show_outside_bar(const std::string& label, const std::string& committ
   (void)native->show_outside_bar(bar);
 }
 
+// A page whose address does not parse shows nothing: nothing says whose notification it is.
+bool Core::notification_allowed(const std::string& label, const std::string& page_uri) {
+  const auto gate = notification_gates_.find(label);
+  if (gate == notification_gates_.end()) {
+    return true;
+  }
+  const auto page = url::parse(page_uri);
+  return page && gate->second(*page);
+}
+
 bool Core::handle_close_requested(const std::string& label) {
   handle_window_event(label, WindowCloseRequested{});
   return true;
@@ -237,6 +253,7 @@ void Core::handle_window_destroyed(const std::string& label) {
   auto gone = std::move(it->second);
   windows_.erase(it);
   outside_bar_rules_.erase(label);
+  notification_gates_.erase(label);
   facts_.window_closed(label);
   default_commands_.forget_page(label);
   default_commands_.emit_application_event(commands::WINDOW_DESTROYED_EVENT,

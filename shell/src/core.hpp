@@ -43,6 +43,7 @@ class Core {
   void handle_ready();
   void handle_window_event(const std::string& label, const WindowEvent& event);
   void show_outside_bar(const std::string& label, const std::string& committed_url);
+  [[nodiscard]] bool notification_allowed(const std::string& label, const std::string& page_uri);
   bool handle_close_requested(const std::string& label);
   void handle_window_destroyed(const std::string& label);
   Result<std::string> handle_page_call(const std::string& label, const PageCall& call);
@@ -58,6 +59,8 @@ class Core {
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows_;
   // Each window's rule for the bar above somebody else's page, by label.
   std::map<std::string, OutsideBarRule, std::less<>> outside_bar_rules_;
+  // Each window's gate for its pages' notifications, by label.
+  std::map<std::string, NotificationGate, std::less<>> notification_gates_;
   bool ready_ = false;
   // The last window has gone: the loop is ending at the user's wish.
   bool every_window_closed_ = false;

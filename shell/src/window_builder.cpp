@@ -70,6 +70,11 @@ WindowBuilder& WindowBuilder::on_permission_request(PermissionHandler handler) {
   settings_.on_permission_request = std::move(handler);
   return *this;
 }
+WindowBuilder& WindowBuilder::notification_gate(NotificationGate gate) {
+  settings_.notification_gate = std::move(gate);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::outside_bar(OutsideBarRule rule) {
   settings_.outside_bar = std::move(rule);
   return *this;

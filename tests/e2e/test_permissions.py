@@ -230,6 +230,24 @@ class Permissions(E2ETestCase):
         self.assertFalse(self.prompt_shown(prog))
 
 
+    def test_a_burst_of_notifications_shows_a_few_and_they_go_with_their_page(self):
+        prog = self.launch_here("notify.html", exe=self.mock_capture_exe)
+        since = self.click_element(prog, prog.page, "ask")
+        self.answer(prog, prompt_bar.ALLOW)
+        self.assertEqual(self.env.site.wait_report("permission", since, 30).value, "granted")
+        before = len(self.notices())
+        since = self.click_element(prog, prog.page, "burst")
+        self.env.site.wait_report("burst", since, 30)
+        time.sleep(2)  # what the program lets through is at the server by now
+        shown = [n["id"] for n in self.notices()[before:] if n.get("summary") == "Много сообщений"]
+        self.assertEqual(len(shown), 5, "a small burst, not twenty")
+
+        since = self.click_element(prog, prog.page, "leave")
+        self.wait_ready(prog, since, pred=lambda e: e.value["href"].endswith("/blank.html"))
+        poll(lambda: all({"close": nid} in self.notices() for nid in shown), 20,
+             what="the page's notifications to be withdrawn with it")
+
+
 class AccessiblePrompt(E2ETestCase):
     """The prompt as assistive technology and the mouse reach it, with the accessibility bus that
     the sandbox otherwise leaves out."""

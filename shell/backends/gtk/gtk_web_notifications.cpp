@@ -1,6 +1,8 @@
 #include "gtk_web_notifications.hpp"
 
+#include <set>
 #include <string>
+#include <utility>
 
 #include "gtk_notifications.hpp"
 #include "gtk_window.hpp"
@@ -10,16 +12,53 @@ namespace veskaro::shell::gtk {
 namespace {
 
 constexpr const char* OPEN = "Открыть";
+constexpr const char* NOTICES_KEY = "veskaro-web-notices";
+
+class WebNotice;
+
+// The notices a view's current page put on the desktop: they go when the page does (the next
+// document is committed, or the view itself goes).
+class ViewNotices {
+ public:
+  ViewNotices() = default;
+  ~ViewNotices() { withdraw_all(); }
+  ViewNotices(const ViewNotices&) = delete;
+  ViewNotices& operator=(const ViewNotices&) = delete;
+  ViewNotices(ViewNotices&&) = delete;
+  ViewNotices& operator=(ViewNotices&&) = delete;
+
+  void add(WebNotice* notice) { live_.insert(notice); }
+  void remove(WebNotice* notice) { live_.erase(notice); }
+  void withdraw_all();
+
+ private:
+  std::set<WebNotice*> live_;
+};
+
+ViewNotices& notices_of(WebKitWebView* view) {
+  if (auto* notices = static_cast<ViewNotices*>(g_object_get_data(G_OBJECT(view), NOTICES_KEY))) {
+    return *notices;
+  }
+  auto* notices = new ViewNotices();
+  g_object_set_data_full(
+      G_OBJECT(view), NOTICES_KEY, notices,
+      +[](gpointer p) { delete static_cast<ViewNotices*>(p); });
+  return *notices;
+}
 
 // One page notification on the desktop. Owns a reference to WebKit's notification and lives until
 // WebKit reports it closed, whoever closed it.
 class WebNotice {
  public:
   WebNotice(WebKitWebView* view, WebKitNotification* notification)
-      : notification_(WEBKIT_NOTIFICATION(g_object_ref(notification))) {
+      : notification_(WEBKIT_NOTIFICATION(g_object_ref(notification))), owner_(&notices_of(view)) {
     g_weak_ref_init(&view_, view);
+    owner_->add(this);
   }
   ~WebNotice() {
+    if (owner_ != nullptr) {
+      owner_->remove(this);
+    }
     g_weak_ref_clear(&view_);
     g_object_unref(notification_);
   }
@@ -40,6 +79,12 @@ class WebNotice {
         // The desktop took it away: the page hears of it as a close.
         .on_closed = [this] { webkit_notification_close(notification_); },
     });
+  }
+
+  // The page is going: its notice leaves the desktop and the page hears of it as a close.
+  void withdraw() {
+    owner_ = nullptr;
+    webkit_notification_close(notification_);
   }
 
  private:
@@ -64,20 +109,49 @@ class WebNotice {
   }
 
   WebKitNotification* notification_;
+  ViewNotices* owner_;
   GWeakRef view_{};
   NoticeToken token_ = 0;
 };
 
+void ViewNotices::withdraw_all() {
+  const auto notices = std::exchange(live_, {});
+  for (auto* notice : notices) {
+    notice->withdraw();
+  }
+}
+
+// Beyond what the core allows, a notification never reaches the desktop; the page hears it closed.
 gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notification,
                               gpointer /*data*/) {
+  const auto* window = GtkNativeWindow::from_view(view);
+  if (window != nullptr && !window->notification_allowed()) {
+    webkit_notification_close(notification);
+    return TRUE;
+  }
   (new WebNotice(view, notification))->show();
   return TRUE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer /*data*/) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    notices_of(view).withdraw_all();
+  }
 }
 
 }  // namespace
 
 void show_web_notifications(WebKitWebView* view) {
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+}
+
+bool GtkNativeWindow::notification_allowed() const {
+  if (!observer_.on_page_notification || view_ == nullptr) {
+    return true;
+  }
+  const char* uri = webkit_web_view_get_uri(view_);
+  return observer_.on_page_notification(label_, uri != nullptr ? uri : "");
 }
 
 }  // namespace veskaro::shell::gtk

@@ -87,6 +87,8 @@ class GtkNativeWindow final : public detail::NativeWindow {
   void report_user_press();
   [[nodiscard]] std::optional<detail::DownloadId> report_download_started(const std::string& url);
   void track_download(WebKitDownload* download, detail::DownloadId id);
+  // gtk_web_notifications.cpp: whether the core lets the page's next notification through.
+  [[nodiscard]] bool notification_allowed() const;
 
  private:
   GtkNativeWindow(std::string label, detail::WindowObserver observer);

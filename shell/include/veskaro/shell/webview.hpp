@@ -109,4 +109,8 @@ using PermissionHandler = std::function<PermissionAnswer(const PermissionRequest
 // without the handler's answers.
 using PermissionHookFailedHandler = std::function<void(const Error& error)>;
 
+// A page (the window's top document, at this address) wants to show a notification now: whether
+// it may. Without one, every granted page may.
+using NotificationGate = std::function<bool(const url::Url& page)>;
+
 }  // namespace veskaro::shell

@@ -47,6 +47,7 @@ struct WindowSettings {
   PermissionHookFailedHandler on_permission_hook_failed;
   LoadFailureHandler on_load_failure;
   OutsideBarRule outside_bar;
+  NotificationGate notification_gate;
 };
 
 class WindowBuilder {
@@ -74,6 +75,8 @@ class WindowBuilder {
   WindowBuilder& on_load_failure(LoadFailureHandler handler);
   // Decides, for each document the window commits, whether a bar above it says whose page it is.
   WindowBuilder& outside_bar(OutsideBarRule rule);
+  // Decides whether each of a granted page's notifications reaches the desktop.
+  WindowBuilder& notification_gate(NotificationGate gate);
 
   [[nodiscard]] const WindowSettings& settings() const noexcept { return settings_; }
 
