@@ -1,5 +1,6 @@
 #include "page_channel.hpp"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,8 @@ namespace {
 // length, and at most three bytes for each of its UTF-16 units.
 constexpr std::string_view SCRIPT_HEAD = R"js((() => {
   const MAX_NAME = )js";
+// Room for the two limits written into the script as decimal numbers.
+constexpr std::size_t LIMIT_DIGITS = 20;
 constexpr std::string_view SCRIPT_LIMIT = R"js(, MAX_ARGS = )js";
 constexpr std::string_view SCRIPT_POST = R"js(;
   const utf8Length = (text) => {
@@ -60,7 +63,7 @@ constexpr std::string_view SCRIPT_BODY = R"js(;
 std::string page_channel_script(std::string_view native_post) {
   std::string script;
   script.reserve(SCRIPT_HEAD.size() + SCRIPT_LIMIT.size() + SCRIPT_POST.size() +
-                 native_post.size() + SCRIPT_BODY.size() + 2 * 20);
+                 native_post.size() + SCRIPT_BODY.size() + 2 * LIMIT_DIGITS);
   script.append(SCRIPT_HEAD)
       .append(std::to_string(MAX_COMMAND_NAME_BYTES))
       .append(SCRIPT_LIMIT)
