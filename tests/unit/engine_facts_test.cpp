@@ -266,4 +266,43 @@ TEST(EngineFacts, AFailureToHookPermissionsReachesTheWindowsHandlerAndTheWindowS
   EXPECT_NE(shell.backend->window("main"), nullptr);
 }
 
+// The window's rules on what its pages show: the bar over somebody else's page, asked again for
+// each committed document, and the gate every page notification passes.
+TEST(PageRules, TheCoreAsksTheWindowsRulesForEachDocumentAndNotification) {
+  FakeShell shell;
+  std::vector<std::string> gate_asked;
+  auto built = WindowBuilder(shell.app(), "main", site())
+                   .outside_bar([](const url::Url& page) -> std::optional<OutsideBar> {
+                     if (page.serialized_host() == "veskaro.ru") {
+                       return std::nullopt;
+                     }
+                     return OutsideBar{.origin = std::string(page.serialized_host().value_or("")),
+                                       .return_label = "back",
+                                       .return_to = site(),
+                                       .accessible_name = "outside"};
+                   })
+                   .notification_gate([&gate_asked](const url::Url& page) {
+                     gate_asked.emplace_back(page.href());
+                     return gate_asked.size() <= 2;
+                   })
+                   .build();
+  ASSERT_TRUE(built.ok());
+  auto* window = shell.backend->window("main");
+  const auto commit = [window](std::string address) {
+    window->observer.on_event("main", WindowDocumentCommitted{std::move(address)});
+  };
+  commit("https://outside.example/a");
+  commit("https://veskaro.ru/");
+  commit("not a url");
+  commit("");  // an engine that gives no address: nothing asked
+  EXPECT_EQ(window->outside_bars,
+            (std::vector<std::optional<std::string>>{"outside.example", std::nullopt, ""}));
+
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(window->observer.on_page_notification("main", "https://veskaro.ru/chat"), i < 2);
+  }
+  EXPECT_FALSE(window->observer.on_page_notification("main", "::not a url"));
+  EXPECT_EQ(gate_asked.size(), 3U) << "an address that does not parse is refused unasked";
+}
+
 }  // namespace

@@ -76,6 +76,11 @@ Status FakeWindow::toggle_devtools() {
   devtools_open = !devtools_open;
   return success();
 }
+Status FakeWindow::show_outside_bar(const std::optional<shell::OutsideBar>& bar) {
+  outside_bars.push_back(bar ? std::optional<std::string>(bar->origin) : std::nullopt);
+  return success();
+}
+
 Status FakeWindow::post_page_message(std::string_view json) {
   page_messages.emplace_back(json);
   return success();

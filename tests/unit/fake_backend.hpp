@@ -56,6 +56,7 @@ class FakeWindow final : public shell::detail::NativeWindow {
   shell::Status toggle_maximize() override;
   shell::Status toggle_devtools() override;
   shell::Status post_page_message(std::string_view json) override;
+  shell::Status show_outside_bar(const std::optional<shell::OutsideBar>& bar) override;
 
   // What the engine would do: the user closes the window; a page calls a command; a page asks
   // for a permission (the request says whether this web view can put the question itself).
@@ -68,7 +69,9 @@ class FakeWindow final : public shell::detail::NativeWindow {
   shell::detail::WindowObserver observer;
   std::vector<std::string> navigations;
   std::vector<std::string> page_messages;  // messages delivered to the page, in order
-  std::vector<std::string> commands;       // names of the commands received, in order
+  // Each bar the core asked for, by the origin it names; nothing for "take it away".
+  std::vector<std::optional<std::string>> outside_bars;
+  std::vector<std::string> commands;  // names of the commands received, in order
   shell::PhysicalSize size{1280, 840};
   shell::PhysicalPosition position{};
   double scale = 1.0;
