@@ -7,11 +7,11 @@ import select
 import subprocess
 import sys
 import unittest
+import urllib.parse
 from pathlib import Path
 
-import outside_bar
 from desktop import Desktop, Program
-from fixture_site import FixtureSite
+from fixture_site import INTERNAL_HOSTS, FixtureSite
 
 HERE = Path(__file__).resolve().parent
 FILE_MANAGER = "org.freedesktop.FileManager1"
@@ -131,9 +131,12 @@ class E2ETestCase(unittest.TestCase):
         rects = page.value["rects"]
         self.assertIn(element, rects, f"the fixture page has no element {element!r}")
         left, top, width, height = rects[element]
-        x, y, _, _ = self.env.desktop.geometry(prog.wid)
-        # Somebody else's page sits below the bar that names it.
-        y += outside_bar.height(self.env.desktop, prog.wid)
+        x, y, client_width, client_height = self.env.desktop.geometry(prog.wid)
+        # Somebody else's top page sits below the bar that names it: the page is shorter than the
+        # window's inside by the bar's height.
+        top_page = page.value.get("innerWidth") == client_width
+        if top_page and urllib.parse.urlsplit(page.value["href"]).hostname not in INTERNAL_HOSTS:
+            y += client_height - page.value["innerHeight"]
         return int(x + left + width / 2), int(y + top + height / 2)
 
     def click_element(self, prog, page, element, button=1):
