@@ -40,9 +40,6 @@ class PromptBar {
     label_ = gtk_label_new("");
     gtk_widget_set_name(label_, TEXT_NAME);
     gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
-    // A word longer than the line (a long host) breaks too, so the text never pushes the buttons
-    // off the bar.
-    gtk_label_set_line_wrap_mode(GTK_LABEL(label_), PANGO_WRAP_WORD_CHAR);
     gtk_label_set_max_width_chars(GTK_LABEL(label_), LABEL_MAX_CHARS);
     gtk_label_set_xalign(GTK_LABEL(label_), 0.0F);
     gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
