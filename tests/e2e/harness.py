@@ -10,6 +10,7 @@ import unittest
 import urllib.parse
 from pathlib import Path
 
+import outside_bar
 from desktop import Desktop, Program
 from fixture_site import INTERNAL_HOSTS, FixtureSite
 
@@ -131,12 +132,12 @@ class E2ETestCase(unittest.TestCase):
         rects = page.value["rects"]
         self.assertIn(element, rects, f"the fixture page has no element {element!r}")
         left, top, width, height = rects[element]
-        x, y, client_width, client_height = self.env.desktop.geometry(prog.wid)
-        # Somebody else's top page sits below the bar that names it: the page is shorter than the
-        # window's inside by the bar's height.
+        x, y, client_width, _ = self.env.desktop.geometry(prog.wid)
+        # Somebody else's top page sits below the bar that names it, which may have come after the
+        # page reported its layout: its height is read off the screen now.
         top_page = page.value.get("innerWidth") == client_width
         if top_page and urllib.parse.urlsplit(page.value["href"]).hostname not in INTERNAL_HOSTS:
-            y += client_height - page.value["innerHeight"]
+            y += outside_bar.height(self.env.desktop, prog.wid)
         return int(x + left + width / 2), int(y + top + height / 2)
 
     def click_element(self, prog, page, element, button=1):
