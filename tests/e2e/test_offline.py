@@ -251,6 +251,7 @@ class OfflineScreen(E2ETestCase):
         self.assertEqual(ready.value["href"], "https://veskaro.ru/")
 
     def _buttons(self, out):
+        # The push buttons the user can see in the program's window.
         atspi = self.atspi
         desktop = atspi.get_desktop(0)
 
@@ -258,7 +259,9 @@ class OfflineScreen(E2ETestCase):
             if node is None or depth > 40:
                 return
             try:
-                if node.get_role() == atspi.Role.PUSH_BUTTON:
+                # Only what is on screen: a hidden bar's button is no way on.
+                if node.get_role() == atspi.Role.PUSH_BUTTON and \
+                        node.get_state_set().contains(atspi.StateType.SHOWING):
                     out.append(node)
                 for i in range(node.get_child_count()):
                     walk(node.get_child_at_index(i), depth + 1)
