@@ -125,6 +125,9 @@ struct WindowObserver {
   std::function<void(const std::string& label, const Error& error)> on_permission_hook_failed;
   // The top document did not load, or its web process ended: what the window does about it.
   std::function<LoadFailureAnswer(const LoadFailure& failure)> on_load_failure;
+  // A process of the window's engine ended: what the window does to bring the site back.
+  std::function<WebProcessRecovery(const std::string& label, WebProcessFailure failure)>
+      on_web_process_failed;
 };
 
 // What a program fixes about its backend when it is linked; nothing a user or a page can change.

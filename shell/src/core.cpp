@@ -201,6 +201,10 @@ void Core::handle_window_event(const std::string& label, const WindowEvent& even
     default_commands_.emit_application_event(
         focus->focused ? commands::WINDOW_FOCUSED_EVENT : commands::WINDOW_BLURRED_EVENT,
         nlohmann::json{{"label", label}});
+  } else if (const auto* theme = std::get_if<WindowThemeChanged>(&event)) {
+    default_commands_.emit_application_event(
+        commands::THEME_CHANGED_EVENT,
+        nlohmann::json{{"label", label}, {"theme", theme_name(theme->theme)}});
   }
   const Window window(this, label);
   for (const auto& extension : extensions_) {

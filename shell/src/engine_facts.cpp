@@ -31,6 +31,9 @@ void EngineFacts::observe(WindowObserver& observer) {
   observer.on_permission_hook_failed = [this](const std::string& label, const Error& error) {
     permission_hook_failed(label, error);
   };
+  observer.on_web_process_failed = [this](const std::string& label, WebProcessFailure failure) {
+    return web_process_failed(label, failure, Clock::now());
+  };
 }
 
 void EngineFacts::window_opened(const std::string& label, NewWindowHandler on_new_window,
@@ -41,7 +44,8 @@ void EngineFacts::window_opened(const std::string& label, NewWindowHandler on_ne
                             .on_download = std::move(on_download),
                             .on_permission = std::move(on_permission),
                             .on_permission_hook_failed = std::move(on_permission_hook_failed),
-                            .gate = {}});
+                            .gate = {},
+                            .last_recovery = {}});
 }
 
 void EngineFacts::window_closed(const std::string& label) {
@@ -100,6 +104,20 @@ void EngineFacts::permission_hook_failed(const std::string& label, const Error& 
   if (window != windows_.end() && window->second.on_permission_hook_failed) {
     window->second.on_permission_hook_failed(error);
   }
+}
+
+WebProcessRecovery EngineFacts::web_process_failed(const std::string& label,
+                                                   WebProcessFailure failure,
+                                                   Clock::time_point now) {
+  const auto window = windows_.find(label);
+  const auto recovery = window == windows_.end()
+                            ? WebProcessRecovery::none
+                            : recovery_for(failure, window->second.last_recovery, now);
+  if (recovery != WebProcessRecovery::none) {
+    window->second.last_recovery = now;
+  }
+  report_failure(WEB_PROCESS_FAILED_PREFIX, recovery_report(failure, recovery));
+  return recovery;
 }
 
 std::optional<DownloadId> EngineFacts::download_started(const std::string& label,

@@ -14,6 +14,7 @@
 
 #include "downloads.hpp"
 #include "veskaro/shell/webview.hpp"
+#include "web_process_recovery.hpp"
 
 namespace veskaro::shell::detail {
 
@@ -55,6 +56,12 @@ class EngineFacts {
                                                       const PermissionRequest& request) const;
   void permission_hook_failed(const std::string& label, const Error& error) const;
 
+  // A process of the window's engine ended: the recovery (web_process_recovery.hpp), with one
+  // line on standard error for each failure.
+  [[nodiscard]] WebProcessRecovery web_process_failed(const std::string& label,
+                                                      WebProcessFailure failure,
+                                                      Clock::time_point now);
+
   // The latest press in any window, for limits that let user actions through.
   [[nodiscard]] std::optional<Clock::time_point> last_user_press() const { return last_press_; }
 
@@ -77,6 +84,7 @@ class EngineFacts {
     PermissionHandler on_permission;
     PermissionHookFailedHandler on_permission_hook_failed;
     AutomaticDownloadGate gate;
+    std::optional<Clock::time_point> last_recovery;
   };
   struct FollowedDownload {
     std::string url;

@@ -9,11 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -208,6 +212,11 @@ class FakeFrame final : public Counted<StubICoreWebView2Frame2> {
                          EventRegistrationToken* token) override {
     return keep(listener, handler, token);
   }
+  int removed = 0;
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken) override {
+    ++removed;
+    return S_OK;
+  }
 };
 
 class FakeFrameCreatedArgs final : public Counted<StubICoreWebView2FrameCreatedEventArgs> {
@@ -218,6 +227,14 @@ class FakeFrameCreatedArgs final : public Counted<StubICoreWebView2FrameCreatedE
     if (frame != nullptr) {
       frame->AddRef();
     }
+    return S_OK;
+  }
+};
+
+class FakeProcessFailedArgs final : public Counted<StubICoreWebView2ProcessFailedEventArgs> {
+ public:
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
+    *out = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
     return S_OK;
   }
 };
@@ -255,16 +272,25 @@ class FakeOperation final : public Counted<StubICoreWebView2DownloadOperation> {
  public:
   const wchar_t* uri = L"https://veskaro.ru/files/report.pdf";
   const wchar_t* result_path = L"C:\\Users\\me\\Downloads\\report (1).pdf";
+  HRESULT uri_result = S_OK;
+  HRESULT path_result = S_OK;
   COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
   ICoreWebView2StateChangedEventHandler* listener = nullptr;
+  std::vector<std::int64_t> removed;
 
-  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return hand_out(uri, out); }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    return FAILED(uri_result) ? uri_result : hand_out(uri, out);
+  }
+  HRESULT STDMETHODCALLTYPE remove_StateChanged(EventRegistrationToken token) override {
+    removed.push_back(token.value);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* out) override {
     *out = state;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override {
-    return hand_out(result_path, out);
+    return FAILED(path_result) ? path_result : hand_out(result_path, out);
   }
   HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
                                              EventRegistrationToken* token) override {
@@ -276,6 +302,7 @@ class FakeDownloadArgs final : public Counted<StubICoreWebView2DownloadStartingE
  public:
   FakeOperation* operation = nullptr;
   const wchar_t* proposed = L"C:\\Users\\me\\Downloads\\report.pdf";
+  HRESULT proposed_result = S_OK;
   std::optional<std::string> destination;
   std::vector<BOOL> cancelled;
   std::vector<BOOL> handled;
@@ -290,7 +317,7 @@ class FakeDownloadArgs final : public Counted<StubICoreWebView2DownloadStartingE
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override {
-    return hand_out(proposed, out);
+    return FAILED(proposed_result) ? proposed_result : hand_out(proposed, out);
   }
   HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR path) override {
     destination = win32::narrow(path);
@@ -363,9 +390,44 @@ class FakeWebview final : public Counted<StubICoreWebView2_4> {
   ICoreWebView2ContentLoadingEventHandler* loading = nullptr;
   ICoreWebView2DownloadStartingEventHandler* download = nullptr;
   ICoreWebView2FrameCreatedEventHandler* frame_created = nullptr;
+  ICoreWebView2ProcessFailedEventHandler* process_failed = nullptr;
+  std::vector<std::string> removed;
 
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     posted.push_back(win32::narrow(json));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken* token) override {
+    return keep(process_failed, handler, token);
+  }
+  // Each removal lets go of the handler, as the web view does.
+  HRESULT STDMETHODCALLTYPE remove_NewWindowRequested(EventRegistrationToken) override {
+    return drop("NewWindowRequested", new_window);
+  }
+  HRESULT STDMETHODCALLTYPE remove_WebMessageReceived(EventRegistrationToken) override {
+    return drop("WebMessageReceived", message);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ContentLoading(EventRegistrationToken) override {
+    return drop("ContentLoading", loading);
+  }
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken) override {
+    return drop("DownloadStarting", download);
+  }
+  HRESULT STDMETHODCALLTYPE remove_FrameCreated(EventRegistrationToken) override {
+    return drop("FrameCreated", frame_created);
+  }
+  HRESULT STDMETHODCALLTYPE remove_ProcessFailed(EventRegistrationToken) override {
+    return drop("ProcessFailed", process_failed);
+  }
+
+ private:
+  template <typename Handler>
+  HRESULT drop(const char* event, Handler*& slot) {
+    removed.emplace_back(event);
+    if (slot != nullptr) {
+      std::exchange(slot, nullptr)->Release();
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE
@@ -661,7 +723,7 @@ TEST_F(WebviewEventsTest, AnAcceptedDownloadGoesWhereTheHandlerSaysAndItsEndIsRe
     EXPECT_EQ(requested->url, "https://veskaro.ru/files/report.pdf");
     EXPECT_EQ(requested->destination, "C:\\Users\\me\\Downloads\\report.pdf");
     EXPECT_EQ(args.destination, "D:\\Saved\\report.pdf") << c.name;
-    EXPECT_EQ(args.handled, std::vector<BOOL>{TRUE}) << "no download bar of the web view's own";
+    EXPECT_TRUE(args.handled.empty()) << "the web view's own download UI stays";
     EXPECT_TRUE(args.cancelled.empty()) << c.name;
     EXPECT_EQ(operation.references, 1U) << c.name;
     ASSERT_NE(operation.listener, nullptr) << c.name;
@@ -680,6 +742,131 @@ TEST_F(WebviewEventsTest, AnAcceptedDownloadGoesWhereTheHandlerSaysAndItsEndIsRe
     EXPECT_TRUE(spy().all_freed_once()) << c.name;
     EXPECT_EQ(operation.listener->Release(), 0U) << c.name;
   }
+}
+
+TEST_F(WebviewEventsTest, ADownloadIsProposedInTheDownloadsFolderUnderAFreeName) {
+  wchar_t temporary[MAX_PATH + 1] = {};
+  ASSERT_NE(::GetTempPathW(MAX_PATH + 1, temporary), 0U);
+  const std::string folder =
+      win32::narrow(temporary) + "veskaro-downloads-" + std::to_string(::GetCurrentProcessId());
+  ASSERT_TRUE(::CreateDirectoryW(win32::widen(folder).c_str(), nullptr));
+  const std::string taken = folder + "\\report.pdf";
+  { std::ofstream(win32::widen(taken).c_str()) << "x"; }
+  // (the engine's proposal, what the core is offered)
+  const struct {
+    const wchar_t* engine;
+    std::string offered;
+  } cases[] = {
+      {L"C:\\Users\\me\\Downloads\\report.pdf", folder + "\\report (1).pdf"},
+      {L"C:\\Elsewhere\\notes.txt", folder + "\\notes.txt"},
+      {L"C:\\Elsewhere\\..", folder + "\\download"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(win32::proposed_download_path(folder, c.engine), c.offered);
+  }
+  EXPECT_EQ(win32::proposed_download_path("", L"C:\\Elsewhere\\notes.txt"),
+            "C:\\Elsewhere\\notes.txt")
+      << "without a downloads folder, the engine's own path";
+  ::DeleteFileW(win32::widen(taken).c_str());
+  ::RemoveDirectoryW(win32::widen(folder).c_str());
+}
+
+TEST_F(WebviewEventsTest, ADownloadWhoseAddressOrPathCannotBeReadIsAnErrorNotAnEmptyText) {
+  // (which read fails)
+  const struct {
+    const char* name;
+    HRESULT uri;
+    HRESULT proposed;
+  } cases[] = {
+      {"address", E_OUTOFMEMORY, S_OK},
+      {"path", S_OK, E_ACCESSDENIED},
+  };
+  for (const auto& c : cases) {
+    FakeOperation operation;
+    operation.uri_result = c.uri;
+    FakeDownloadArgs args;
+    args.operation = &operation;
+    args.proposed_result = c.proposed;
+    Downloads downloads;
+    const CoreFacts facts({}, download_handler(downloads));
+    EXPECT_EQ(win32::start_download(&args, "main", facts.observer()),
+              FAILED(c.uri) ? c.uri : c.proposed)
+        << c.name;
+    EXPECT_EQ(args.cancelled, std::vector<BOOL>{TRUE}) << c.name;
+    EXPECT_TRUE(downloads.seen.empty()) << c.name;
+    EXPECT_EQ(operation.listener, nullptr) << c.name;
+    EXPECT_TRUE(spy().all_freed_once()) << c.name;
+  }
+
+  // A completed download whose file the engine cannot name has failed.
+  FakeOperation operation;
+  FakeDownloadArgs args;
+  args.operation = &operation;
+  Downloads downloads;
+  const CoreFacts facts({}, download_handler(downloads));
+  EXPECT_EQ(win32::start_download(&args, "main", facts.observer()), S_OK);
+  ASSERT_NE(operation.listener, nullptr);
+  operation.state = COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+  operation.path_result = E_FAIL;
+  EXPECT_EQ(operation.listener->Invoke(&operation, nullptr), S_OK);
+  ASSERT_EQ(downloads.seen.size(), 2U);
+  const auto* finished = std::get_if<shell::DownloadFinished>(&downloads.seen[1]);
+  ASSERT_NE(finished, nullptr);
+  EXPECT_FALSE(finished->success);
+  EXPECT_EQ(finished->path, std::nullopt);
+  EXPECT_EQ(operation.listener->Release(), 0U);
+}
+
+TEST_F(WebviewEventsTest, EveryRegistrationKeptIsRemovedOnceWithItsSourceLetGo) {
+  FakeWebview webview;
+  Calls calls;
+  Downloads downloads;
+  const CoreFacts facts({}, download_handler(downloads));
+  std::vector<COREWEBVIEW2_PROCESS_FAILED_KIND> failures;
+  const auto registrations = std::make_shared<win32::EventRegistrations>();
+  win32::connect_webview_events(
+      &webview, win32::WebviewEvents{.label = "main",
+                                     .facts = facts.observer(),
+                                     .answer = answer_with(calls),
+                                     .on_document_committed = {},
+                                     .on_process_failed =
+                                         [&failures](COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+                                           failures.push_back(kind);
+                                         },
+                                     .downloads_folder = {},
+                                     .registrations = registrations});
+  ASSERT_NE(webview.process_failed, nullptr);
+  FakeProcessFailedArgs failed;
+  EXPECT_EQ(webview.process_failed->Invoke(&webview, &failed), S_OK);
+  EXPECT_EQ(failures, std::vector{COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED});
+
+  // A download's and a frame's handlers are kept with the web view's own.
+  FakeOperation operation;
+  FakeDownloadArgs starting;
+  starting.operation = &operation;
+  EXPECT_EQ(webview.download->Invoke(&webview, &starting), S_OK);
+  FakeFrame frame;
+  FakeFrameCreatedArgs created;
+  created.frame = &frame;
+  EXPECT_EQ(webview.frame_created->Invoke(&webview, &created), S_OK);
+  EXPECT_EQ(registrations->size(), 8U);
+  EXPECT_GT(webview.references, 1U) << "each registration holds its source";
+
+  registrations->remove_all();
+  EXPECT_EQ(registrations->size(), 0U);
+  EXPECT_EQ(webview.removed, (std::vector<std::string>{
+                                 "FrameCreated", "DownloadStarting", "ProcessFailed",
+                                 "ContentLoading", "WebMessageReceived", "NewWindowRequested"}));
+  EXPECT_EQ(operation.removed, std::vector<std::int64_t>{1});
+  EXPECT_EQ(frame.removed, 1);
+  EXPECT_EQ(webview.references, 1U);
+  EXPECT_EQ(operation.references, 1U);
+  EXPECT_EQ(frame.references, 1U);
+  registrations->remove_all();
+  EXPECT_EQ(webview.removed.size(), 6U) << "removed once";
+  EXPECT_EQ(operation.listener->Release(), 0U);
+  EXPECT_EQ(frame.listener->Release(), 0U);
+  EXPECT_TRUE(spy().all_freed_once());
 }
 
 TEST_F(WebviewEventsTest, ARefusedDownloadIsCancelledAndNothingElseIsTouched) {
@@ -735,7 +922,10 @@ TEST_F(WebviewEventsTest, EveryEventReachesItsHandlerThroughTheRegistration) {
       &webview, win32::WebviewEvents{.label = "main",
                                      .facts = facts.observer(),
                                      .answer = answer_with(calls),
-                                     .on_document_committed = [&committed] { ++committed; }});
+                                     .on_document_committed = [&committed] { ++committed; },
+                                     .on_process_failed = {},
+                                     .downloads_folder = {},
+                                     .registrations = {}});
   EXPECT_EQ(webview.references, 1U) << "no handler holds the web view";
   ASSERT_NE(webview.new_window, nullptr);
   ASSERT_NE(webview.message, nullptr);

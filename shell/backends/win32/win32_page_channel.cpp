@@ -104,7 +104,8 @@ HRESULT answer_frame_web_message(ICoreWebView2Frame* sender,
   });
 }
 
-HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer) {
+HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer,
+                        const std::weak_ptr<EventRegistrations>& registrations) {
   ComPtr<ICoreWebView2Frame> frame;
   if (args == nullptr || FAILED(args->get_Frame(frame.put())) || !frame) {
     return S_OK;
@@ -121,7 +122,10 @@ HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer
         return answer_frame_web_message(sender, message_args, answer);
       }));
   EventRegistrationToken token{};
-  frame2->add_WebMessageReceived(message.get(), &token);
+  const HRESULT added = frame2->add_WebMessageReceived(message.get(), &token);
+  if (const auto kept = registrations.lock()) {
+    kept->keep(frame2.get(), added, token, &ICoreWebView2Frame2::remove_WebMessageReceived);
+  }
   return S_OK;
 }
 

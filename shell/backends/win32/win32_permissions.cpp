@@ -116,8 +116,8 @@ HRESULT STDMETHODCALLTYPE PermissionRequestedHandler::Invoke(
 }
 
 Status register_permission_handler(ICoreWebView2Controller* controller,
-                                   ICoreWebView2Environment* environment,
-                                   PermissionHandler decide) {
+                                   ICoreWebView2Environment* environment, PermissionHandler decide,
+                                   EventRegistrations* registrations) {
   const auto held_controller = ComPtr<ICoreWebView2Controller>::share(controller);
   const auto held_environment = ComPtr<ICoreWebView2Environment>::share(environment);
   if (!held_controller) {
@@ -136,6 +136,8 @@ Status register_permission_handler(ICoreWebView2Controller* controller,
   if (const HRESULT added = webview->add_PermissionRequested(handler.get(), &token);
       FAILED(added)) {
     return Error{ErrorKind::platform, describe(added, take_error_info())};
+  } else if (registrations != nullptr) {
+    registrations->keep(webview.get(), added, token, &ICoreWebView2::remove_PermissionRequested);
   }
   return success();
 }
@@ -145,8 +147,8 @@ void Win32NativeWindow::connect_permissions() {
     return facts.on_permission_request ? facts.on_permission_request(label, request)
                                        : PermissionAnswer::leave_to_webview;
   };
-  const auto hooked =
-      register_permission_handler(controller_.get(), environment_.get(), std::move(decide));
+  const auto hooked = register_permission_handler(controller_.get(), environment_.get(),
+                                                  std::move(decide), registrations_.get());
   if (!hooked && observer_.on_permission_hook_failed) {
     observer_.on_permission_hook_failed(settings_.label, hooked.error());
   }

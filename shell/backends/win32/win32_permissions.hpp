@@ -10,6 +10,7 @@
 
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/webview.hpp"
+#include "win32_event_registrations.hpp"
 
 namespace veskaro::shell::win32 {
 
@@ -51,10 +52,12 @@ class PermissionRequestedHandler final : public ICoreWebView2PermissionRequested
 #pragma GCC diagnostic pop
 #endif
 
-// Hooks the controller's web view for its life. Takes a reference to the controller and one to
-// the environment for the step and releases both when it ends; the registration token is not
-// kept. A failure's text shows the HRESULT and the COM error's message.
+// Hooks the controller's web view. Takes a reference to the controller and one to the environment
+// for the step and releases both when it ends; the registration is kept in `registrations` when
+// given, for its removal, else it lasts as long as the web view. A failure's text shows the
+// HRESULT and the COM error's message.
 Status register_permission_handler(ICoreWebView2Controller* controller,
-                                   ICoreWebView2Environment* environment, PermissionHandler decide);
+                                   ICoreWebView2Environment* environment, PermissionHandler decide,
+                                   EventRegistrations* registrations = nullptr);
 
 }  // namespace veskaro::shell::win32

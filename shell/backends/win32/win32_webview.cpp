@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../../src/page_channel.hpp"
+#include "win32_known_folders.hpp"
 #include "win32_text.hpp"
 #include "win32_webview_events.hpp"
 #include "win32_window.hpp"
@@ -27,11 +28,12 @@ using DownloadStarting = ComCallback<ICoreWebView2DownloadStartingEventHandler, 
                                      ICoreWebView2DownloadStartingEventArgs*>;
 using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWebView2*,
                                  ICoreWebView2FrameCreatedEventArgs*>;
+using ProcessFailed = ComCallback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                                  ICoreWebView2ProcessFailedEventArgs*>;
 
 }  // namespace
 
 Status Win32NativeWindow::start_webview(const WindowContext& context) {
-  scripts_.push_back(page_channel_script());
   const auto completed = ComPtr<EnvironmentCompleted>::adopt(EnvironmentCompleted::make(
       IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
       [this, alive = std::weak_ptr<bool>(alive_)](HRESULT result,
@@ -153,7 +155,17 @@ void Win32NativeWindow::connect_events() {
                           if (observer_.on_event) {
                             observer_.on_event(settings_.label, WindowDocumentCommitted{});
                           }
-                        }});
+                        },
+                    .on_process_failed =
+                        [this](COREWEBVIEW2_PROCESS_FAILED_KIND kind) { on_process_failed(kind); },
+                    .downloads_folder = downloads_folder(),
+                    .registrations = registrations_});
+}
+
+// The user's downloads folder, or nothing for the engine's own choice when it cannot be read.
+std::string Win32NativeWindow::downloads_folder() {
+  auto folder = known_folder(UserFolder::downloads);
+  return folder ? std::move(*folder) : std::string();
 }
 
 void Win32NativeWindow::resize_controller() {
@@ -180,6 +192,14 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
   if (webview == nullptr) {
     return;
   }
+  // Without a place to keep them, the registrations last as long as the web view.
+  const auto keep = [&events](auto* source, HRESULT added, EventRegistrationToken token,
+                              auto remove) {
+    if (events.registrations) {
+      events.registrations->keep(source, added, token, remove);
+    }
+  };
+  const std::weak_ptr<EventRegistrations> kept = events.registrations;
   EventRegistrationToken token{};
   const auto new_window = ComPtr<NewWindowRequested>::adopt(
       NewWindowRequested::make(IID_ICoreWebView2NewWindowRequestedEventHandler,
@@ -187,7 +207,8 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
                                    ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
                                  return handle_new_window_request(args, label, facts);
                                }));
-  webview->add_NewWindowRequested(new_window.get(), &token);
+  keep(webview, webview->add_NewWindowRequested(new_window.get(), &token), token,
+       &ICoreWebView2::remove_NewWindowRequested);
   const auto message = ComPtr<WebMessageReceived>::adopt(WebMessageReceived::make(
       IID_ICoreWebView2WebMessageReceivedEventHandler,
       [answer = events.answer](ICoreWebView2* sender,
@@ -199,7 +220,8 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
           sender->PostWebMessageAsJson(reply.c_str());
         });
       }));
-  webview->add_WebMessageReceived(message.get(), &token);
+  keep(webview, webview->add_WebMessageReceived(message.get(), &token), token,
+       &ICoreWebView2::remove_WebMessageReceived);
   const auto navigation = ComPtr<ContentLoading>::adopt(
       ContentLoading::make(IID_ICoreWebView2ContentLoadingEventHandler,
                            [committed = events.on_document_committed](
@@ -209,26 +231,44 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
                              }
                              return S_OK;
                            }));
-  webview->add_ContentLoading(navigation.get(), &token);
+  keep(webview, webview->add_ContentLoading(navigation.get(), &token), token,
+       &ICoreWebView2::remove_ContentLoading);
+  if (events.on_process_failed) {
+    const auto failed = ComPtr<ProcessFailed>::adopt(
+        ProcessFailed::make(IID_ICoreWebView2ProcessFailedEventHandler,
+                            [on_failed = events.on_process_failed](
+                                ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                              COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                              if (args == nullptr || FAILED(args->get_ProcessFailedKind(&kind))) {
+                                return S_OK;
+                              }
+                              on_failed(kind);
+                              return S_OK;
+                            }));
+    keep(webview, webview->add_ProcessFailed(failed.get(), &token), token,
+         &ICoreWebView2::remove_ProcessFailed);
+  }
   ComPtr<ICoreWebView2_4> webview4;
   if (FAILED(
           webview->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(webview4.put())))) {
     return;
   }
-  const auto download = ComPtr<DownloadStarting>::adopt(
-      DownloadStarting::make(IID_ICoreWebView2DownloadStartingEventHandler,
-                             [label = events.label, facts = events.facts](
-                                 ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
-                               return start_download(args, label, facts);
-                             }));
-  webview4->add_DownloadStarting(download.get(), &token);
+  const auto download = ComPtr<DownloadStarting>::adopt(DownloadStarting::make(
+      IID_ICoreWebView2DownloadStartingEventHandler,
+      [label = events.label, facts = events.facts, folder = events.downloads_folder, kept](
+          ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+        return start_download(args, label, facts, folder, kept);
+      }));
+  keep(webview4.get(), webview4->add_DownloadStarting(download.get(), &token), token,
+       &ICoreWebView2_4::remove_DownloadStarting);
   // Frames post to their own channel; each call is answered in the frame that made it.
   const auto frame_created = ComPtr<FrameCreated>::adopt(FrameCreated::make(
       IID_ICoreWebView2FrameCreatedEventHandler,
-      [answer = events.answer](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
-        return listen_to_frame(args, answer);
+      [answer = events.answer, kept](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+        return listen_to_frame(args, answer, kept);
       }));
-  webview4->add_FrameCreated(frame_created.get(), &token);
+  keep(webview4.get(), webview4->add_FrameCreated(frame_created.get(), &token), token,
+       &ICoreWebView2_4::remove_FrameCreated);
 }
 
 }  // namespace veskaro::shell::win32

@@ -9,12 +9,14 @@
 #include <WebView2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "../../src/backend.hpp"
 #include "veskaro/shell/page_commands.hpp"
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/webview.hpp"
+#include "win32_event_registrations.hpp"
 
 namespace veskaro::shell::win32 {
 
@@ -41,16 +43,27 @@ HRESULT answer_frame_web_message(ICoreWebView2Frame* sender,
                                  ICoreWebView2WebMessageReceivedEventArgs* args,
                                  const PageCallAnswer& answer);
 
-// Listens to a new frame's channel; each of its calls is answered in the frame.
-HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer);
+// Listens to a new frame's channel; each of its calls is answered in the frame. The
+// registration is kept with the window's others while they last.
+HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer,
+                        const std::weak_ptr<EventRegistrations>& registrations = {});
 
-// Hands the download to the core: a refusal (its gate, or the window's handler) cancels it;
-// otherwise it goes to the path the core settled on, without the web view's own download bar,
-// and its end is reported. Without the core's facts the web view downloads on its own.
+// The path a download is first proposed at: the engine's file name (never a path of its own) in
+// the folder, under a name nothing holds yet.
+[[nodiscard]] std::string proposed_download_path(const std::string& folder,
+                                                 const std::wstring& engine_path);
+
+// Hands the download to the core: a refusal (its gate, or the window's handler) cancels it, and
+// so does an address the engine cannot give; otherwise it goes to the path the core settled on,
+// proposed in the downloads folder when there is one, with the web view's own download UI left
+// on, and its end is reported. Without the core's facts the web view downloads on its own.
 HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const std::string& label,
-                       const detail::WindowObserver& facts);
+                       const detail::WindowObserver& facts,
+                       const std::string& downloads_folder = {},
+                       const std::weak_ptr<EventRegistrations>& registrations = {});
 
-// The end of a download (completed, or interrupted) as facts for the core.
+// The end of a download (completed, or interrupted) as facts for the core; a completed one whose
+// file the engine cannot name counts as failed.
 HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, detail::DownloadId id,
                               const detail::WindowObserver& facts);
 
@@ -62,11 +75,18 @@ struct WebviewEvents {
   PageCallAnswer answer;
   // The top-level document has been committed and starts loading.
   std::function<void()> on_document_committed;
+  // A process of the engine ended.
+  std::function<void(COREWEBVIEW2_PROCESS_FAILED_KIND kind)> on_process_failed;
+  // Where downloads are proposed (the user's downloads folder; empty: the engine's own path).
+  std::string downloads_folder;
+  // Where each registration is kept, for its removal (none: they last as long as the web view).
+  std::shared_ptr<EventRegistrations> registrations;
 };
 
-// Registers the handlers above on the web view, which holds each of them alone. The document's
-// calls are answered through the web view that sent them. Downloads and frames need a runtime
-// with the fourth interface and are left to the web view without one.
+// Registers the handlers above on the web view, which holds each of them alone, and keeps each
+// registration. The document's calls are answered through the web view that sent them.
+// Downloads and frames need a runtime with the fourth interface and are left to the web view
+// without one.
 void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events);
 
 }  // namespace veskaro::shell::win32

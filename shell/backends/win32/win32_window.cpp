@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "win32_text.hpp"
+#include "win32_webview_events.hpp"
 
 namespace veskaro::shell::win32 {
 
 namespace {
 
 constexpr double BASE_DPI = 96.0;
+// Posted to the window: make its web view again, outside the engine's own event.
+constexpr UINT REMAKE_WEBVIEW = WM_APP + 0x31;
 
 COLORREF colour_ref(Colour colour) {
   return RGB(colour.red, colour.green, colour.blue);
@@ -111,9 +114,7 @@ Win32NativeWindow::Win32NativeWindow(WindowSettings settings, detail::WindowObse
     : settings_(std::move(settings)), observer_(std::move(observer)) {}
 
 Win32NativeWindow::~Win32NativeWindow() {
-  if (controller_) {
-    controller_->Close();
-  }
+  drop_webview();
   if (window_ != nullptr) {
     // Its WM_DESTROY no longer reaches this object.
     stop_watching_user_presses();
@@ -130,6 +131,9 @@ Status Win32NativeWindow::open(const WindowContext& context,
   for (const auto& script : extra) {
     scripts_.push_back(script.source);
   }
+  scripts_.push_back(page_channel_script());
+  context_ = context;
+  theme_ = system_app_theme();
   if (auto made = create_native(context); !made) {
     return made;
   }
@@ -274,6 +278,14 @@ std::optional<LRESULT> Win32NativeWindow::handle(UINT message, WPARAM wparam, LP
         ::DestroyWindow(window_);
       }
       return 0;
+    case WM_SETTINGCHANGE:
+      if (names_app_theme_change(lparam)) {
+        on_theme_setting_changed();
+      }
+      return std::nullopt;
+    case REMAKE_WEBVIEW:
+      remake_webview();
+      return 0;
     case WM_DESTROY:
       on_destroyed();
       return 0;
@@ -287,14 +299,72 @@ void Win32NativeWindow::on_destroyed() {
   // Later messages to this handle (WM_NCDESTROY) must not reach an object that is gone.
   ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
   window_ = nullptr;
+  drop_webview();
+  if (observer_.on_destroyed) {
+    observer_.on_destroyed(settings_.label);  // may free this object
+  }
+}
+
+void Win32NativeWindow::on_theme_setting_changed() {
+  const Theme now = system_app_theme();
+  if (now == theme_) {
+    return;
+  }
+  theme_ = now;
+  if (observer_.on_event) {
+    observer_.on_event(settings_.label, WindowThemeChanged{now});
+  }
+}
+
+void Win32NativeWindow::on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (!observer_.on_web_process_failed) {
+    return;
+  }
+  const auto failure = [kind] {
+    switch (kind) {
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+        return detail::WebProcessFailure::browser;
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+        return detail::WebProcessFailure::renderer;
+      default:
+        return detail::WebProcessFailure::other;
+    }
+  }();
+  switch (observer_.on_web_process_failed(settings_.label, failure)) {
+    case detail::WebProcessRecovery::remake_view:
+      // Not from inside the engine's event: its web view is about to be closed.
+      ::PostMessageW(window_, REMAKE_WEBVIEW, 0, 0);
+      break;
+    case detail::WebProcessRecovery::reload:
+      if (webview_) {
+        webview_->Reload();
+      }
+      break;
+    case detail::WebProcessRecovery::none:
+      break;
+  }
+}
+
+void Win32NativeWindow::drop_webview() {
+  registrations_->remove_all();
   if (controller_) {
     controller_->Close();
   }
   webview_.reset();
   controller_.reset();
   environment_.reset();
-  if (observer_.on_destroyed) {
-    observer_.on_destroyed(settings_.label);  // may free this object
+}
+
+void Win32NativeWindow::remake_webview() {
+  if (window_ == nullptr) {
+    return;
+  }
+  drop_webview();
+  creation_result_ = S_OK;
+  pending_url_ = std::string(settings_.url.href());
+  if (const auto started = start_webview(context_); !started) {
+    creation_result_ = E_FAIL;
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "../../src/backend.hpp"
 #include "win32_com.hpp"
+#include "win32_event_registrations.hpp"
 #include "win32_handle.hpp"
 #include "win32_webview2_runtime.hpp"
 
@@ -42,6 +43,11 @@ Result<std::unique_ptr<detail::NativeWindow>> create_native_window(
 void add_frame(RECT& area, DWORD style, DWORD ex_style, double scale);
 // Logical pixels to physical ones at a scale, rounded.
 [[nodiscard]] LONG physical_length(double logical, double scale);
+
+// The system's light or dark preference for applications (win32_theme.cpp), and whether a
+// WM_SETTINGCHANGE says that preference may have changed.
+[[nodiscard]] Theme system_app_theme();
+[[nodiscard]] bool names_app_theme_change(LPARAM setting);
 
 // Presses in the application's windows reach the window in the foreground
 // (win32_input.cpp); each window watches from its making to its end.
@@ -127,10 +133,19 @@ class Win32NativeWindow final : public detail::NativeWindow {
   HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
   void configure_webview();
   void connect_events();
+  // The engine's process ended: the core says how the site comes back.
+  void on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
+  // Removes the web view's handlers and closes it.
+  void drop_webview();
+  // Makes the web view again from a new environment and loads the site in it.
+  void remake_webview();
+  // The system's theme preference changed: the core hears of it when the theme is another.
+  void on_theme_setting_changed();
   // win32_permissions.cpp: the web view's permission requests go to the core; a failure to hook
   // them is reported to it too.
   void connect_permissions();
   void resize_controller();
+  [[nodiscard]] static std::string downloads_folder();
   // Keyboard focus goes on to the page, whose input lives in the engine's own window.
   void focus_page();
   // The engine places its pop-ups (menus, pickers) from the window's place on the screen.
@@ -138,6 +153,10 @@ class Win32NativeWindow final : public detail::NativeWindow {
 
   WindowSettings settings_;
   detail::WindowObserver observer_;
+  WindowContext context_;
+  Theme theme_ = Theme::light;
+  // Every handler registered on the current web view, removed when it goes.
+  std::shared_ptr<EventRegistrations> registrations_ = std::make_shared<EventRegistrations>();
   std::vector<std::string> scripts_;
   HWND window_ = nullptr;
   BrushHandle brush_;

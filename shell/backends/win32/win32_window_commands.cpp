@@ -154,7 +154,7 @@ PhysicalSize Win32NativeWindow::outer_size() const {
           static_cast<std::uint32_t>(area.bottom - area.top)};
 }
 Theme Win32NativeWindow::theme() const {
-  return Theme::light;
+  return system_app_theme();
 }
 bool Win32NativeWindow::is_focused() const {
   return ::GetForegroundWindow() == window_;

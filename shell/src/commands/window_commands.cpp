@@ -59,7 +59,7 @@ const Monitor* monitor_containing(std::span<const Monitor> monitors, std::int64_
 }
 
 Json theme_json(Theme theme) {
-  return theme == Theme::dark ? "dark" : "light";
+  return theme_name(theme);
 }
 
 Result<PhysicalPosition> point_argument(const Arguments& args) {

@@ -125,6 +125,40 @@ class Run:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def user_folder_of(name):
+    """A folder in the prefix's user profile ("Downloads")."""
+    return wine_prefix() / "drive_c" / "users" / getpass.getuser() / name
+
+
+PERSONALIZE_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"
+
+
+def set_app_theme(light):
+    """Sets the system's app theme in Wine's registry (1 light, 0 dark, None: no setting)."""
+    command = ["reg", "add", PERSONALIZE_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD",
+               "/d", str(light), "/f"] if light is not None else \
+        ["reg", "delete", PERSONALIZE_KEY, "/v", "AppsUseLightTheme", "/f"]
+    subprocess.run([OPTIONS.wine, *command], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+
+
+def posted_messages(run):
+    return [json.loads(c["json"]) for c in named(run.calls(), "ICoreWebView2.PostWebMessageAsJson")]
+
+
+def reply_to(run, number):
+    return next((m for m in posted_messages(run) if m.get("id") == number), None)
+
+
+def assert_every_handler_removed(case, run):
+    """Every handler the program added is removed by the time it has ended, each once."""
+    calls = run.calls()
+    added = sorted(c["token"] for c in named(calls, "add_handler") if "token" in c)
+    removed = sorted(c["token"] for c in named(calls, "remove_handler") if c["found"])
+    case.assertTrue(added)
+    case.assertEqual(removed, added)
+
+
 def named(calls, name):
     return [call for call in calls if call["call"] == name]
 
@@ -311,25 +345,171 @@ class EngineEvents(ProgramCase):
                 settled = named(run.calls(), "permission_settled")[-1]
                 self.assertEqual((settled["uri"], settled["state"]), (uri, state))
 
-    def test_a_download_is_taken_over_without_the_engine_bar(self):
+    def downloads_folder(self):
+        return user_folder_of("Downloads")
+
+    def test_a_download_lands_in_the_downloads_folder_and_only_a_finished_one_is_revealed(self):
         run = self.start()
         run.wait_for_call("ICoreWebView2.Navigate")
         run.play(event="navigation", uri=SITE)
+        name = f"veskaro-report-{os.getpid()}.pdf"
+        self.addCleanup(lambda: (self.downloads_folder() / name).unlink(missing_ok=True))
+        # The engine proposes a folder of its own; the program still saves into Downloads.
         run.play(event="download", uri="https://veskaro.ru/files/report.pdf",
-                 path="C:\\users\\Public\\report.pdf", total=10)
+                 path="C:\\users\\Public\\" + name, total=10)
         settled = named(run.calls(), "download_settled")[-1]
-        self.assertEqual((settled["cancelled"], settled["handled"]), (False, True))
-        self.assertTrue(any(c["call"] == "add_handler" and c["event"] == "DownloadStateChanged"
-                            for c in run.calls()))
-        run.play(event="download_progress", download=0, bytes=5)
-        run.play(event="download_end", download=0, state="interrupted")
-        self.close_and_expect_success(run)
+        self.assertEqual((settled["cancelled"], settled["handled"]), (False, False),
+                         "the web view's own download UI stays on")
+        expected = "C:\\users\\" + getpass.getuser() + "\\Downloads\\" + name
+        self.assertEqual(settled["path"], expected)
+        run.play(event="download_progress", download=0, bytes=10)
+        run.play(event="download_end", download=0, state="completed")
+        self.assertEqual((self.downloads_folder() / name).read_bytes(), b"x" * 10)
+        reveals = named(run.calls(), "SHOpenFolderAndSelectItems")
+        self.assertEqual([r["path"] for r in reveals], [expected])
 
-    def test_a_failed_render_process_leaves_the_program_running(self):
+        # A failed one reveals nothing.
+        run.play(event="navigation", uri=SITE)  # a new document may download once
+        run.play(event="download", uri="https://veskaro.ru/files/broken.pdf",
+                 path="C:\\users\\Public\\broken.pdf", total=10)
+        self.assertFalse(named(run.calls(), "download_settled")[-1]["cancelled"])
+        run.play(event="download_end", download=1, state="interrupted")
+        self.assertEqual(len(named(run.calls(), "SHOpenFolderAndSelectItems")), 1)
+        self.close_and_expect_success(run)
+        assert_every_handler_removed(self, run)
+
+    def test_the_theme_follows_the_systems_app_theme(self):
+        self.addCleanup(set_app_theme, None)
+        set_app_theme(1)
         run = self.start()
         run.wait_for_call("ICoreWebView2.Navigate")
-        run.play(event="process_failed", kind=1)  # COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
+        run.play(event="navigation", uri=SITE)
+        listen = {"event": "app:theme-changed"}
+        run.play(event="web_message", source=SITE,
+                 json=json.dumps({"id": 1, "command": "app:listen", "args": json.dumps(listen)}))
+
+        def theme(number):
+            run.play(event="web_message", source=SITE,
+                     json=json.dumps({"id": number, "command": "window:theme", "args": "null"}))
+            return reply_to(run, number)
+
+        self.assertEqual(theme(2), {"kind": "veskaro-native-reply", "id": 2, "ok": True,
+                                    "value": "light"})
+        set_app_theme(0)
+        self.assertEqual(theme(3)["value"], "dark", "read when asked")
+        run.play(event="setting_change", setting="ImmersiveColorSet")
+        run.play(event="setting_change", setting="ImmersiveColorSet")  # no change: no event
+        run.play(event="setting_change", setting="intl")
+        events = [m for m in posted_messages(run) if m.get("kind") == "veskaro-event"]
+        self.assertEqual([(e["event"], e["payload"]) for e in events],
+                         [("app:theme-changed", {"label": "main", "theme": "dark"})])
+        set_app_theme(1)
+        run.play(event="setting_change", setting="ImmersiveColorSet")
+        events = [m for m in posted_messages(run) if m.get("kind") == "veskaro-event"]
+        self.assertEqual(events[-1]["payload"], {"label": "main", "theme": "light"})
+        self.close_and_expect_success(run)
+
+
+class ProcessFailures(ProgramCase):
+    BROWSER = 0  # COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED
+    RENDERER = 1  # COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED
+    GPU = 6  # COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED
+    LINE = "web view process failed: "
+
+    def test_a_failed_browser_process_brings_the_site_back_at_most_once_in_ten_seconds(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="process_failed", kind=self.BROWSER)
+        run.wait_for(lambda c: c["call"] == "ICoreWebView2.Navigate" and
+                     len(named(run.calls(), "ICoreWebView2.Navigate")) == 2,
+                     "the site loaded in a new web view")
+        calls = run.calls()
+        self.assertEqual(len(named(calls, "CreateCoreWebView2EnvironmentWithOptions")), 2)
+        self.assertEqual(named(calls, "ICoreWebView2.Navigate")[-1]["uri"], SITE)
+        closed = index_of(calls, lambda c: c["call"] == "ICoreWebView2Controller.Close")
+        second = [i for i, c in enumerate(calls)
+                  if c["call"] == "CreateCoreWebView2EnvironmentWithOptions"][1]
+        self.assertLess(closed, second, "the old web view closed first")
+        scripts = named(calls, "ICoreWebView2.AddScriptToExecuteOnDocumentCreated")
+        self.assertEqual(len(scripts) % 2, 0)
+        half = len(scripts) // 2
+        self.assertEqual([c["script"] for c in scripts[:half]],
+                         [c["script"] for c in scripts[half:]], "the same scripts again")
+        self.assertEqual(run.errors().count("\n"), 1, run.errors())
+        self.assertTrue(run.errors().startswith(self.LINE), run.errors())
+
+        # Again at once: left as it is, with its line.
+        run.play(event="process_failed", kind=self.BROWSER)
+        run.play(event="process_failed", kind=self.GPU)
+        self.assertEqual(len(named(run.calls(), "CreateCoreWebView2EnvironmentWithOptions")), 2)
+        self.assertEqual(run.errors().count(self.LINE), 3, run.errors())
+        run.play(event="close_window")
+        self.assertEqual(run.wait_for_exit(), 0, run.errors())
+        assert_every_handler_removed(self, run)
+
+    def test_a_failed_render_process_reloads_the_page(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="process_failed", kind=self.RENDERER)
+        self.assertEqual(len(named(run.calls(), "ICoreWebView2.Reload")), 1)
+        self.assertEqual(len(named(run.calls(), "CreateCoreWebView2EnvironmentWithOptions")), 1)
         self.assertIsNone(run.process.poll())
+        self.assertEqual(run.errors().count(self.LINE), 1, run.errors())
+        run.play(event="close_window")
+        self.assertEqual(run.wait_for_exit(), 0, run.errors())
+
+
+class ChannelInChromium(ProgramCase):
+    """The page side of the channel: the scripts the program registers, run in Chromium with a
+    window.chrome.webview stand-in, and every message they post answered by the program."""
+
+    DRIVER = Path(__file__).resolve().parent / "channel_in_chromium.mjs"
+    FRAMES = {"own": 0, "other": 1}  # the stand-in's frames, in the order they were made
+
+    def answer(self, run, message):
+        """Plays one posted message to the program; its reply (JSON text), or None."""
+        in_frame = message["frame"] != "top"
+        posted = "Frame.PostWebMessageAsJson" if in_frame else "ICoreWebView2.PostWebMessageAsJson"
+        before = len(named(run.calls(), posted))
+        if in_frame:
+            run.play(event="frame_message", frame=self.FRAMES[message["frame"]],
+                     source=message["source"], json=message["json"])
+        else:
+            run.play(event="web_message", source=message["source"], json=message["json"])
+        replies = named(run.calls(), posted)[before:]
+        return replies[0]["json"] if replies else None
+
+    def test_the_registered_channel_works_in_chromium(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE)
+        for name in self.FRAMES:
+            run.play(event="frame_created", name=name)
+        scripts = [c["script"] for c in
+                   named(run.calls(), "ICoreWebView2.AddScriptToExecuteOnDocumentCreated")]
+        scripts_file = run.folder / "scripts.json"
+        scripts_file.write_text(json.dumps(scripts), encoding="utf-8")
+        repository = Path(__file__).resolve().parents[3]
+        errors = run.folder / "node-stderr.txt"
+        with open(errors, "wb") as error_file:
+            driver = subprocess.Popen(["node", str(self.DRIVER), str(scripts_file)],
+                                      cwd=repository, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=error_file, text=True,
+                                      bufsize=1)
+            done = False
+            try:
+                for line in driver.stdout:
+                    message = json.loads(line)
+                    if message.get("done"):
+                        done = True
+                        break
+                    reply = self.answer(run, message)
+                    driver.stdin.write(json.dumps({"seq": message["seq"], "reply": reply}) + "\n")
+                    driver.stdin.flush()
+            finally:
+                driver.stdin.close()
+                status = driver.wait(timeout=WAIT_SECONDS)
+        self.assertTrue(done and status == 0, errors.read_text(encoding="utf-8", errors="replace"))
         self.close_and_expect_success(run)
 
 

@@ -13,15 +13,19 @@
 //   VESKARO_STANDIN_ENVIRONMENT_DELAY_MS how late it completes
 //   VESKARO_STANDIN_CONTROLLER_RESULT    HRESULT the controller completes with
 //   VESKARO_STANDIN_CONTROLLER_DELAY_MS  how late it completes
+// Revealing a file in its folder (SHOpenFolderAndSelectItems) is recorded in place of opening
+// the system's file manager.
 // Completions and events run on the thread that created the environment, from its messages
 // (events through the controller's window once it exists), as the runtime does.
 #include <windows.h>
 
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -253,11 +257,59 @@ LRESULT CALLBACK watch_shown_windows(int code, WPARAM wparam, LPARAM lparam) {
   return ::CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
+// The program's reveal of a finished download, recorded instead of opening a file manager.
+HRESULT WINAPI record_reveal(PCIDLIST_ABSOLUTE item, UINT count, PCUITEMID_CHILD_ARRAY /*items*/,
+                             DWORD /*flags*/) {
+  wchar_t path[MAX_PATH] = {};
+  const bool named = item != nullptr && ::SHGetPathFromIDListW(item, path) != FALSE;
+  record("SHOpenFolderAndSelectItems",
+         {{"path", named ? json(narrow(path)) : json()}, {"count", count}});
+  return S_OK;
+}
+
+// Points the program's import of `function` from `library` at `replacement`.
+void replace_import(const char* library, const char* function, void* replacement) {
+  auto* base = reinterpret_cast<BYTE*>(::GetModuleHandleW(nullptr));
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+  const auto& imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  if (imports.VirtualAddress == 0) {
+    return;
+  }
+  for (auto* module = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+       module->Name != 0; ++module) {
+    if (_stricmp(reinterpret_cast<const char*>(base + module->Name), library) != 0 ||
+        module->OriginalFirstThunk == 0) {
+      continue;
+    }
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + module->FirstThunk);
+    for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) {
+        continue;
+      }
+      const auto* by_name =
+          reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), function) != 0) {
+        continue;
+      }
+      DWORD protection = 0;
+      ::VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE,
+                       &protection);
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+      ::VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), protection, &protection);
+      record("import_replaced", {{"library", library}, {"function", function}});
+    }
+  }
+}
+
 void start_dispatcher() {
   auto& state = runtime();
   if (state.dispatcher != nullptr) {
     return;
   }
+  replace_import("shell32.dll", "SHOpenFolderAndSelectItems",
+                 reinterpret_cast<void*>(&record_reveal));
   ::SetWindowsHookExW(WH_CALLWNDPROCRET, &watch_shown_windows, nullptr, ::GetCurrentThreadId());
   register_window_class();
   state.dispatcher = ::CreateWindowExW(0, WINDOW_CLASS.data(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
@@ -710,6 +762,9 @@ class Download final : public Object<StubICoreWebView2DownloadOperation> {
   }
   void finish(COREWEBVIEW2_DOWNLOAD_STATE state) {
     state_ = state;
+    if (state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED) {
+      write_file();
+    }
     state_changed_.invoke(static_cast<ICoreWebView2DownloadOperation*>(this),
                           static_cast<IUnknown*>(nullptr));
   }
@@ -719,6 +774,19 @@ class Download final : public Object<StubICoreWebView2DownloadOperation> {
     return IsEqualIID(iid, IID_ICoreWebView2DownloadOperation) ? this : nullptr;
   }
   [[nodiscard]] const char* name() const override { return "DownloadOperation"; }
+  // The downloaded bytes land where the program said, as the engine's do.
+  void write_file() const {
+    HANDLE file = ::CreateFileW(widen(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    record("download_written",
+           {{"download", index_}, {"path", path_}, {"written", file != INVALID_HANDLE_VALUE}});
+    if (file != INVALID_HANDLE_VALUE) {
+      const std::string bytes(static_cast<std::size_t>(received_), 'x');
+      DWORD written = 0;
+      ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+      ::CloseHandle(file);
+    }
+  }
   int index_;
   std::string uri_;
   std::string path_;
@@ -940,6 +1008,10 @@ class WebView final : public Object<StubICoreWebView2_4> {
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR message) override {
     record("ICoreWebView2.PostWebMessageAsString", {{"text", text_or_null(message)}});
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    record("ICoreWebView2.Reload");
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE OpenDevToolsWindow() override {
@@ -1310,6 +1382,17 @@ bool focus_window(const json& /*event*/) {
   return ::SetFocus(root) != nullptr || ::GetFocus() == root;
 }
 
+// A system setting changed, as Windows tells every top-level window.
+bool setting_change(const json& event) {
+  const HWND root = host_window();
+  if (root == nullptr) {
+    return false;
+  }
+  const std::wstring setting = widen(event.value("setting", ""));
+  ::SendMessageW(root, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(setting.c_str()));
+  return true;
+}
+
 using WebViewEvent = std::function<bool(WebView&, const json&)>;
 
 const std::map<std::string, WebViewEvent>& webview_events() {
@@ -1396,6 +1479,9 @@ bool play(const json& event) {
   }
   if (kind == "focus_window") {
     return focus_window(event);
+  }
+  if (kind == "setting_change") {
+    return setting_change(event);
   }
   const auto found = webview_events().find(kind);
   WebView* webview = current_webview().get();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace veskaro::shell {
 
@@ -35,6 +36,11 @@ struct Monitor {
 
 // Light or dark, as the desktop's preference and the window's theme say.
 enum class Theme : std::uint8_t { light, dark };
+
+// The theme's name as pages read it.
+[[nodiscard]] constexpr std::string_view theme_name(Theme theme) {
+  return theme == Theme::dark ? "dark" : "light";
+}
 
 // Four 8-bit channels: red, green, blue, alpha.
 struct Colour {

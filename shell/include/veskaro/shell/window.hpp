@@ -37,8 +37,12 @@ struct WindowFocusChanged {
 struct WindowDocumentCommitted {
   std::string url;
 };
+// The system's light or dark preference for applications changed.
+struct WindowThemeChanged {
+  Theme theme = Theme::light;
+};
 using WindowEvent = std::variant<WindowResized, WindowMoved, WindowCloseRequested, WindowDestroyed,
-                                 WindowFocusChanged, WindowDocumentCommitted>;
+                                 WindowFocusChanged, WindowDocumentCommitted, WindowThemeChanged>;
 
 class Window {
  public:
