@@ -201,6 +201,24 @@ TEST(Core, CommandsFromOtherThreadsAreQueuedAndReadsRefused) {
   EXPECT_TRUE(shell.backend->window("main")->maximized);
 }
 
+// A user who closes a slow-starting window gets a normal end, not the fatal set-up line (which
+// would end this test's process).
+TEST(Core, AWindowClosedWhileItsWebViewIsMadeEndsTheRunNormally) {
+  std::vector<RunEvent> events;
+  bool built = true;
+  FakeShell shell({}, {}, [&built](AppHandle app) -> Status {
+    auto window = WindowBuilder(app, "main", site()).build();
+    built = window.ok();
+    return window ? success() : Status(window.error());
+  });
+  shell.backend->windows_close_while_opening = true;
+  shell.core->run_loop([&](AppHandle, RunEvent event) { events.push_back(event); });
+  EXPECT_FALSE(built);
+  EXPECT_EQ(events, (std::vector<RunEvent>{RunEvent::exit_requested}));
+  EXPECT_TRUE(shell.backend->quitting);
+  EXPECT_EQ(shell.backend->window("main"), nullptr);
+}
+
 TEST(Core, TheLastWindowClosingEndsTheLoopAndTellsExtensions) {
   std::vector<std::string> log;
   std::vector<RunEvent> events;

@@ -86,6 +86,14 @@ Status FakeWindow::post_page_message(std::string_view json) {
   return success();
 }
 
+Status FakeWindow::finish_opening() {
+  if (!closed_while_opening) {
+    return success();
+  }
+  user_closes();
+  return Error{ErrorKind::unavailable, "the window was closed before its web view was made"};
+}
+
 void FakeWindow::user_closes() {
   if (observer.on_close_requested && !observer.on_close_requested(settings.label)) {
     return;
@@ -117,6 +125,7 @@ shell::Result<std::unique_ptr<shell::detail::NativeWindow>> FakeBackend::create_
     observer.on_permission_hook_failed(settings.label, *std::exchange(permission_hook_failure, {}));
   }
   auto window = std::make_unique<FakeWindow>(settings, std::move(observer), &created);
+  window->closed_while_opening = windows_close_while_opening;
   extension_scripts.push_back(extra_scripts);
   return std::unique_ptr<shell::detail::NativeWindow>(std::move(window));
 }

@@ -57,6 +57,8 @@ class FakeWindow final : public shell::detail::NativeWindow {
   shell::Status toggle_devtools() override;
   shell::Status post_page_message(std::string_view json) override;
   shell::Status show_outside_bar(const std::optional<shell::OutsideBar>& bar) override;
+  // Set: the user closes the window while its web view is still being made.
+  shell::Status finish_opening() override;
 
   // What the engine would do: the user closes the window; a page calls a command; a page asks
   // for a permission (the request says whether this web view can put the question itself).
@@ -71,6 +73,7 @@ class FakeWindow final : public shell::detail::NativeWindow {
   std::vector<std::string> page_messages;  // messages delivered to the page, in order
   // Each bar the core asked for, by the origin it names; nothing for "take it away".
   std::vector<std::optional<std::string>> outside_bars;
+  bool closed_while_opening = false;
   std::vector<std::string> commands;  // names of the commands received, in order
   shell::PhysicalSize size{1280, 840};
   shell::PhysicalPosition position{};
@@ -126,6 +129,8 @@ class FakeBackend final : public shell::detail::Backend {
   std::string activation_token;
   // Set: the next window's permission requests cannot be hooked, for this reason.
   std::optional<shell::Error> permission_hook_failure;
+  // Set: the user closes every window while its web view is still being made.
+  bool windows_close_while_opening = false;
   std::deque<std::function<void()>> tasks;
 };
 

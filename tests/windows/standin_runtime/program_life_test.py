@@ -328,6 +328,25 @@ class EngineEvents(ProgramCase):
         self.assertIn("https://example.com/outside", self.opened())
         self.assertNotIn("https://veskaro.ru/news", self.opened())
 
+    def test_a_flood_of_outside_windows_without_presses_is_limited_as_on_linux(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE)
+        flood = [f"https://example.com/flood/{n}" for n in range(10)]
+        with open(run.events, "a", encoding="utf-8") as events:  # all at once, as a loop would
+            for address in flood:
+                events.write(json.dumps({"event": "new_window", "uri": address,
+                                         "user_initiated": False}) + "\n")
+        run.wait_for(lambda c: len(named(run.calls(), "new_window_settled")) == len(flood),
+                     "every request settled")
+        time.sleep(2)  # the opener runs in the background
+        opened = [a for a in self.opened() if a.startswith("https://example.com/flood/")]
+        self.assertGreaterEqual(len(opened), 1)
+        self.assertLessEqual(len(opened), 4, "a burst of three, then one a second")
+        self.assertIn("https://example.com/flood/", run.errors(), "the refusals have their line")
+        run.play(event="close_window")
+        self.assertEqual(run.wait_for_exit(), 0, run.errors())
+
     # (kind, address, the state the window leaves: 0 default (the engine asks), 1 allowed)
     PERMISSIONS = [
         ("camera", "https://veskaro.ru/call", 1),
