@@ -759,6 +759,8 @@ TEST_F(WebviewEventsTest, ADownloadIsProposedInTheDownloadsFolderUnderAFreeName)
   } cases[] = {
       {L"C:\\Users\\me\\Downloads\\report.pdf", folder + "\\report (1).pdf"},
       {L"C:\\Elsewhere\\notes.txt", folder + "\\notes.txt"},
+      {L"C:\\Elsewhere\\\x043e\x0442\x0447\x0451\x0442.pdf",
+       folder + "\\\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.pdf"},
       {L"C:\\Elsewhere\\..", folder + "\\download"},
   };
   for (const auto& c : cases) {
