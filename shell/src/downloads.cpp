@@ -30,8 +30,16 @@ bool entry_exists(const std::string& path) {
 
 std::string unique_download_path(std::string_view folder, std::string_view name,
                                  const EntryExists& exists) {
-  const std::filesystem::path base(folder);
-  auto first = (base / std::string(name)).string();
+  // Joined as text: a path object would recode the bytes where narrow text is not UTF-8.
+  const auto in_folder = [folder](std::string_view entry) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != '/' &&
+        path.back() != static_cast<char>(std::filesystem::path::preferred_separator)) {
+      path.push_back(static_cast<char>(std::filesystem::path::preferred_separator));
+    }
+    return path.append(entry);
+  };
+  auto first = in_folder(name);
   if (!exists(first)) {
     return first;
   }
@@ -41,7 +49,7 @@ std::string unique_download_path(std::string_view folder, std::string_view name,
   const auto extension = has_extension ? name.substr(dot) : std::string_view();
   for (unsigned n = 1;; ++n) {
     auto candidate = std::string(stem) + " (" + std::to_string(n) + ")" + std::string(extension);
-    auto path = (base / candidate).string();
+    auto path = in_folder(candidate);
     if (!exists(path)) {
       return path;
     }

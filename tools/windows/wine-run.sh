@@ -11,8 +11,8 @@ mkdir -p "$WINEPREFIX"
 (
   flock 9
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
-    wine wineboot -i </dev/null >/dev/null 2>&1 9>&- || true
+    wine wineboot -i </dev/null >/dev/null 2>&1 || true
   fi
-  wine wineboot </dev/null >/dev/null 2>&1 9>&- || true
+  wine wineboot </dev/null >/dev/null 2>&1 || true
 ) 9>"$WINEPREFIX.lock"
 exec wine "$@"

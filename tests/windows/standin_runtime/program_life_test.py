@@ -134,11 +134,13 @@ PERSONALIZE_KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\P
 
 
 def set_app_theme(light):
-    """Sets the system's app theme in Wine's registry (1 light, 0 dark, None: no setting)."""
+    """Sets the system's app theme in Wine's registry (1 light, 0 dark, None: no setting), with
+    Wine itself: the runner's start-up lock can be held while the program runs."""
     command = ["reg", "add", PERSONALIZE_KEY, "/v", "AppsUseLightTheme", "/t", "REG_DWORD",
                "/d", str(light), "/f"] if light is not None else \
         ["reg", "delete", PERSONALIZE_KEY, "/v", "AppsUseLightTheme", "/f"]
-    subprocess.run([OPTIONS.wine, *command], stdin=subprocess.DEVNULL,
+    environment = dict(os.environ, WINEPREFIX=str(wine_prefix()), WINEDEBUG="-all")
+    subprocess.run(["wine", *command], stdin=subprocess.DEVNULL, env=environment,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
