@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,8 @@ class EventRegistrations {
   // Removes every handler kept, the latest first.
   void remove_all() {
     auto removals = std::exchange(removals_, {});
-    for (auto removal = removals.rbegin(); removal != removals.rend(); ++removal) {
-      (*removal)();
+    for (auto& removal : std::ranges::reverse_view(removals)) {
+      removal();
     }
   }
 
