@@ -54,8 +54,7 @@ bool handle_download_event(const shell::AppHandle& app, const shell::WebviewInfo
                            shell::DownloadEvent& event) {
   if (const auto* finished = std::get_if<shell::DownloadFinished>(&event)) {
     if (finished->success && finished->path) {
-      // Nothing useful to tell anyone if the file manager cannot be reached.
-      (void)shell::reveal_item_in_dir(app, *finished->path);
+      shell::reveal_download(app, *finished->path);
     }
   }
   return true;

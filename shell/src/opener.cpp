@@ -82,6 +82,10 @@ Status reveal_item_in_dir(const AppHandle& app, std::string_view path) {
   return detail::core_of(app)->backend().reveal_item_in_dir(path);
 }
 
+void reveal_download(const AppHandle& app, std::string path) {
+  detail::core_of(app)->backend().reveal_download(std::move(path));
+}
+
 Result<Startup> UrlOpener::initialise(AppHandle /*app*/) {
   return Startup::proceed;
 }

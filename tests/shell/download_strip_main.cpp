@@ -1,6 +1,7 @@
 // The download strip as assistive technology and the page see it, on a real GTK display: a
-// progress bar (ATK's progress-bar role, with a value) named for downloads, hidden while nothing
-// downloads, laid over the web view without taking its clicks.
+// progress bar (ATK's progress-bar role, with a value) named for downloads and a cancel button
+// named for what it does, hidden while nothing downloads, laid over the web view without taking
+// its clicks (but for the button's).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -20,17 +21,27 @@ void expect(bool condition, std::string_view what) {
   }
 }
 
-GtkWidget* strip_of(GtkWidget* overlay) {
-  GtkWidget* found = nullptr;
+// The first widget of the type under `root`, depth first.
+GtkWidget* find(GtkWidget* root, GType type) {
+  struct Search {
+    GType type;
+    GtkWidget* found;
+  } search{type, nullptr};
   gtk_container_forall(
-      GTK_CONTAINER(overlay),
-      +[](GtkWidget* child, gpointer out) {
-        if (GTK_IS_PROGRESS_BAR(child)) {
-          *static_cast<GtkWidget**>(out) = child;
+      GTK_CONTAINER(root),
+      +[](GtkWidget* child, gpointer data) {
+        auto* s = static_cast<Search*>(data);
+        if (s->found != nullptr) {
+          return;
+        }
+        if (G_TYPE_CHECK_INSTANCE_TYPE(child, s->type)) {
+          s->found = child;
+        } else if (GTK_IS_CONTAINER(child) && !WEBKIT_IS_WEB_VIEW(child)) {
+          s->found = find(child, s->type);
         }
       },
-      &found);
-  return found;
+      &search);
+  return search.found;
 }
 
 }  // namespace
@@ -49,17 +60,27 @@ int main() {
 
   expect(gtk_bin_get_child(GTK_BIN(overlay)) == GTK_WIDGET(view),
          "the web view is the overlay's main child");
-  auto* strip = strip_of(overlay);
-  expect(strip != nullptr, "the overlay carries a progress bar");
-  if (strip != nullptr) {
+  auto* bar = find(overlay, GTK_TYPE_PROGRESS_BAR);
+  auto* cancel = find(overlay, GTK_TYPE_BUTTON);
+  expect(bar != nullptr, "the overlay carries a progress bar");
+  expect(cancel != nullptr, "and a button");
+  if (bar != nullptr && cancel != nullptr) {
+    auto* strip = gtk_widget_get_parent(bar);
+    expect(gtk_widget_get_parent(cancel) == strip, "side by side in one strip");
+    expect(gtk_widget_get_parent(strip) == overlay, "the strip lies over the view");
     expect(gtk_widget_get_visible(strip) == FALSE, "the strip is hidden while nothing downloads");
     expect(gtk_overlay_get_overlay_pass_through(GTK_OVERLAY(overlay), strip) != FALSE,
            "clicks pass through the strip to the page");
-    auto* accessible = gtk_widget_get_accessible(strip);
+    auto* accessible = gtk_widget_get_accessible(bar);
     expect(atk_object_get_role(accessible) == ATK_ROLE_PROGRESS_BAR,
            "assistive technology sees a progress bar");
     expect(ATK_IS_VALUE(accessible), "with a value");
     expect(std::string_view(atk_object_get_name(accessible)) == "Загрузки", "named for downloads");
+    auto* button = gtk_widget_get_accessible(cancel);
+    expect(atk_object_get_role(button) == ATK_ROLE_PUSH_BUTTON, "the cancel is a push button");
+    expect(std::string_view(atk_object_get_name(button)) == "Отменить загрузку",
+           "named for what it does");
+    expect(gtk_widget_get_can_focus(cancel) != FALSE, "and reachable from the keyboard");
   }
   gtk_widget_destroy(window);
   if (failures == 0) {

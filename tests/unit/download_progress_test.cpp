@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,22 +27,40 @@ TEST(DownloadStrip, SumsTheRunningDownloads) {
   };
   const Case cases[] = {
       {"nothing runs: hidden", {}, false, std::nullopt, ""},
-      {"one with a known size", {{MB, 4 * MB}}, true, 0.25, "1.0 MB of 4.0 MB, 25%"},
-      {"two summed", {{MB, 2 * MB}, {2 * MB, 6 * MB}}, true, 0.375, "3.0 MB of 8.0 MB, 37%"},
+      {"one with a known size",
+       {{700'000, 4 * MB, "отчёт.pdf"}},
+       true,
+       0.175,
+       "отчёт.pdf — 0,7 МБ из 4,0 МБ, 17 %"},
+      {"before it has a name, the amounts alone",
+       {{MB, 4 * MB, ""}},
+       true,
+       0.25,
+       "1,0 МБ из 4,0 МБ, 25 %"},
+      {"two summed and counted",
+       {{MB, 2 * MB, "a.bin"}, {2 * MB, 6 * MB, "b.bin"}},
+       true,
+       0.375,
+       "Загрузок: 2 — 3,0 МБ из 8,0 МБ, 37 %"},
       {"one size unknown: all unknown",
-       {{MB, 2 * MB}, {1'500'000, std::nullopt}},
+       {{MB, 2 * MB, "a.bin"}, {1'500'000, std::nullopt, "b.bin"}},
        true,
        std::nullopt,
-       "2.5 MB"},
-      {"not started", {{0, 3 * MB}}, true, 0.0, "0.0 MB of 3.0 MB, 0%"},
-      {"complete", {{3 * MB, 3 * MB}}, true, 1.0, "3.0 MB of 3.0 MB, 100%"},
+       "Загрузок: 2 — 2,5 МБ"},
+      {"unknown size of one",
+       {{1'500'000, std::nullopt, "поток"}},
+       true,
+       std::nullopt,
+       "поток — 1,5 МБ"},
+      {"not started", {{0, 3 * MB, ""}}, true, 0.0, "0,0 МБ из 3,0 МБ, 0 %"},
+      {"complete", {{3 * MB, 3 * MB, ""}}, true, 1.0, "3,0 МБ из 3,0 МБ, 100 %"},
       {"more than announced stops at its own size",
-       {{5 * MB, 4 * MB}, {0, 5 * MB}},
+       {{5 * MB, 4 * MB, ""}, {0, 5 * MB, ""}},
        true,
        0.5,
-       "5.0 MB of 10.0 MB, 50%"},
-      {"an empty file is done", {{0, 0}}, true, 1.0, "0.0 MB of 0.0 MB, 100%"},
-      {"percent rounds down until done", {{999, 1000}}, true, 0.999, "0.0 MB of 0.0 MB, 99%"},
+       "Загрузок: 2 — 5,0 МБ из 10,0 МБ, 50 %"},
+      {"an empty file is done", {{0, 0, ""}}, true, 1.0, "0,0 МБ из 0,0 МБ, 100 %"},
+      {"percent rounds down until done", {{999, 1000, ""}}, true, 0.999, "0,0 МБ из 0,0 МБ, 99 %"},
   };
   for (const auto& c : cases) {
     const auto strip = summarise_downloads(c.running);
@@ -54,14 +73,29 @@ TEST(DownloadStrip, SumsTheRunningDownloads) {
   }
 }
 
-TEST(DownloadStrip, MegabytesRoundToTheNearestTenth) {
+TEST(DownloadStrip, MegabytesRoundToTheNearestTenthWithADecimalComma) {
   const std::pair<std::uint64_t, const char*> cases[] = {
-      {0, "0.0 MB"},         {49'999, "0.0 MB"},         {50'000, "0.1 MB"},
-      {1'250'000, "1.3 MB"}, {999'999'999, "1000.0 MB"}, {12'345'678'901, "12345.7 MB"},
+      {0, "0,0 МБ"},         {49'999, "0,0 МБ"},         {50'000, "0,1 МБ"},
+      {1'250'000, "1,3 МБ"}, {999'999'999, "1000,0 МБ"}, {12'345'678'901, "12345,7 МБ"},
   };
   for (const auto& [bytes, text] : cases) {
     EXPECT_EQ(format_megabytes(bytes), text) << bytes;
   }
+}
+
+TEST(DownloadStrip, TextIsTheSameWhateverTheProcessLocale) {
+  // A locale with a decimal comma and digit grouping of its own must change nothing.
+  const std::vector<DownloadAmount> running = {{1'234'567'890, 9'876'543'210, "big.iso"}};
+  const auto before = summarise_downloads(running).text;
+  const char* previous = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = previous != nullptr ? previous : "C";
+  for (const char* name : {"ru_RU.UTF-8", "de_DE.UTF-8", "C.UTF-8"}) {
+    if (std::setlocale(LC_ALL, name) != nullptr) {
+      EXPECT_EQ(summarise_downloads(running).text, before) << name;
+    }
+  }
+  std::setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(before, "big.iso — 1234,6 МБ из 9876,5 МБ, 12 %");
 }
 
 TEST(DownloadNotices, CarryTheFilesNameAndTheReason) {

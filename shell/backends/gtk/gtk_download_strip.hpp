@@ -14,4 +14,9 @@ namespace veskaro::shell::gtk {
 // Shows one download of a wrapped view on its strip until the download ends.
 void show_download_progress(WebKitDownload* download);
 
+// Called as the user closes the view's window. While the view downloads, asks first whether to
+// close and stop the downloads, and returns true: the window stays until the answer, which
+// closes it again when it is yes. False when nothing downloads and the window may close now.
+[[nodiscard]] bool hold_close_for_running_downloads(WebKitWebView* view);
+
 }  // namespace veskaro::shell::gtk

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "../../src/download_progress.hpp"
 #include "../../src/downloads.hpp"
 #include "../../src/engine_facts.hpp"
 #include "gtk_download_strip.hpp"
@@ -20,7 +21,6 @@ namespace veskaro::shell::gtk {
 namespace {
 
 constexpr const char* FOLLOW_KEY = "veskaro-download";
-constexpr const char* FAILED_KEY = "veskaro-download-failed";
 // A download folder the program makes is the user's alone.
 constexpr int DOWNLOAD_FOLDER_MODE = 0700;
 
@@ -113,25 +113,27 @@ std::string file_name_of(WebKitDownload* download) {
   return name.get();
 }
 
+detail::DownloadFailure failure_of(const GError* error) {
+  if (error != nullptr && error->domain == WEBKIT_DOWNLOAD_ERROR) {
+    if (error->code == WEBKIT_DOWNLOAD_ERROR_NETWORK) {
+      return detail::DownloadFailure::network;
+    }
+    if (error->code == WEBKIT_DOWNLOAD_ERROR_DESTINATION) {
+      return detail::DownloadFailure::destination;
+    }
+  }
+  return detail::DownloadFailure::other;
+}
+
 // A download the user (or the window's handler) cancelled did not fail in any way worth a notice.
+// A finished one is revealed by the window's handler, which tells the user itself when it cannot.
 void on_failed_notify(WebKitDownload* download, GError* error, gpointer /*data*/) {
-  g_object_set_data(G_OBJECT(download), FAILED_KEY, GINT_TO_POINTER(1));
   if (error != nullptr &&
       g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
     return;
   }
   notify_download_failed(file_name_of(download),
-                         error != nullptr ? error->message : "the download failed");
-}
-
-void on_finished_notify(WebKitDownload* download, gpointer /*data*/) {
-  if (g_object_get_data(G_OBJECT(download), FAILED_KEY) != nullptr) {
-    return;
-  }
-  const auto path = path_from_destination(webkit_download_get_destination(download));
-  if (!path.empty()) {
-    notify_download_finished(path);
-  }
+                         std::string(detail::download_failure_reason(failure_of(error))));
 }
 
 // Downloads of views that are not the shell's (a page's own popup) are left to WebKit.
@@ -149,7 +151,6 @@ void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download
   // The strip and the notices first: the window's handler may still cancel the download.
   show_download_progress(download);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed_notify), nullptr);
-  g_signal_connect(download, "finished", G_CALLBACK(on_finished_notify), nullptr);
   window->track_download(download, *id);
 }
 

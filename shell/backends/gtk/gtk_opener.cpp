@@ -8,12 +8,15 @@
 
 #include "gtk_backend.hpp"
 #include "gtk_handle.hpp"
+#include "gtk_notifications.hpp"
 
 namespace veskaro::shell::gtk {
 
 namespace {
 
 constexpr int FILE_MANAGER_TIMEOUT_MS = 5000;
+constexpr const char* FILE_MANAGER = "org.freedesktop.FileManager1";
+constexpr const char* FILE_MANAGER_PATH = "/org/freedesktop/FileManager1";
 
 Status launch_default_for_uri(const char* uri) {
   GError* raw = nullptr;
@@ -54,10 +57,10 @@ Status show_in_file_manager(const char* file_uri) {
     return Error{ErrorKind::platform, error ? error->message : "no session bus"};
   }
   const char* uris[] = {file_uri, nullptr};
-  const GVariantPtr reply(g_dbus_connection_call_sync(
-      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-      G_DBUS_CALL_FLAGS_NONE, FILE_MANAGER_TIMEOUT_MS, nullptr, &raw));
+  const GVariantPtr reply(
+      g_dbus_connection_call_sync(bus.get(), FILE_MANAGER, FILE_MANAGER_PATH, FILE_MANAGER,
+                                  "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+                                  G_DBUS_CALL_FLAGS_NONE, FILE_MANAGER_TIMEOUT_MS, nullptr, &raw));
   if (!reply) {
     const GErrorPtr error(raw);
     return Error{ErrorKind::platform, error ? error->message : "the file manager did not answer"};
@@ -65,7 +68,59 @@ Status show_in_file_manager(const char* file_uri) {
   return success();
 }
 
+// Each step of revealing a finished download answers later on the event loop; the path travels
+// with the calls, and a reveal that cannot be done at all becomes a notice naming the file.
+std::string* take_path(gpointer data) {
+  return static_cast<std::string*>(data);
+}
+
+void on_folder_launched(GObject* /*source*/, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<std::string> path(take_path(data));
+  if (g_app_info_launch_default_for_uri_finish(result, nullptr) == FALSE) {
+    notify_download_finished(*path);
+  }
+}
+
+void open_folder_of_download(std::unique_ptr<std::string> path) {
+  const GcharPtr folder(g_path_get_dirname(path->c_str()));
+  const GcharPtr folder_uri(g_filename_to_uri(folder.get(), nullptr, nullptr));
+  if (!folder_uri) {
+    notify_download_finished(*path);
+    return;
+  }
+  g_app_info_launch_default_for_uri_async(folder_uri.get(), nullptr, nullptr, on_folder_launched,
+                                          path.release());
+}
+
+void on_items_shown(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::string> path(take_path(data));
+  const GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+  if (!reply) {
+    open_folder_of_download(std::move(path));
+  }
+}
+
+void on_bus_for_reveal(GObject* /*source*/, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::string> path(take_path(data));
+  const GObjectPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
+  const GcharPtr file_uri(g_filename_to_uri(path->c_str(), nullptr, nullptr));
+  if (!bus || !file_uri) {
+    open_folder_of_download(std::move(path));
+    return;
+  }
+  const char* uris[] = {file_uri.get(), nullptr};
+  g_dbus_connection_call(bus.get(), FILE_MANAGER, FILE_MANAGER_PATH, FILE_MANAGER, "ShowItems",
+                         g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE,
+                         FILE_MANAGER_TIMEOUT_MS, nullptr, on_items_shown, path.release());
+}
+
 }  // namespace
+
+void GtkBackend::reveal_download(std::string path) {
+  const GcharPtr absolute(g_canonicalize_filename(path.c_str(), nullptr));
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_bus_for_reveal, new std::string(absolute.get()));
+}
 
 Status GtkBackend::open_url(std::string_view url) {
   return launch_default_for_uri(std::string(url).c_str());

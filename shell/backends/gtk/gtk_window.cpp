@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "gtk_download_strip.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_icon.hpp"
 
@@ -148,6 +149,10 @@ int GtkNativeWindow::scale() const noexcept {
 
 gboolean GtkNativeWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<GtkNativeWindow*>(data);
+  // A running download is not lost to a close the user did not mean; the answer closes again.
+  if (self->view_ != nullptr && hold_close_for_running_downloads(self->view_)) {
+    return TRUE;
+  }
   // Whoever looks at the window on its way out sees every move it made.
   self->report_settled_geometry();
   const bool allow =

@@ -30,6 +30,10 @@ void open_url_in_background(const AppHandle& app, std::string url,
 // Shows the file selected in its folder in the system file manager.
 Status reveal_item_in_dir(const AppHandle& app, std::string_view path);
 
+// Shows a finished download selected in its folder without holding up the event loop; when the
+// file manager cannot show it, a desktop notice names the file instead.
+void reveal_download(const AppHandle& app, std::string path);
+
 // Registers the opener with the application. Its page script turns modified or "_blank"
 // clicks on web, mail and telephone links into requests to open them, which only pages
 // allowed to call the opener's commands can make.
