@@ -194,7 +194,6 @@ void Core::handle_ready() {
 
 void Core::handle_window_event(const std::string& label, const WindowEvent& event) {
   if (const auto* committed = std::get_if<WindowDocumentCommitted>(&event)) {
-    facts_.document_committed(label);
     default_commands_.forget_page(label);
     show_outside_bar(label, committed->url);
   } else if (const auto* focus = std::get_if<WindowFocusChanged>(&event)) {

@@ -70,21 +70,21 @@ std::string download_folder(std::optional<std::string_view> configured, std::str
   return (std::filesystem::path(home) / DOWNLOAD_FOLDER_NAME).string();
 }
 
-void AutomaticDownloadGate::document_started() {
-  first_used_ = false;
-  reported_ = false;
-  action_.reset();
-}
-
 void AutomaticDownloadGate::user_acted(Clock::time_point when) {
   action_ = when;
 }
 
 DownloadGateVerdict AutomaticDownloadGate::decide(Clock::time_point now) {
   const bool recent_action = action_ && now >= *action_ && now - *action_ <= USER_ACTION_WINDOW;
-  if (!first_used_ || recent_action) {
-    first_used_ = true;
-    action_.reset();
+  // A clock that went back counts as a period gone by: nothing is held for good.
+  const bool period_over = !last_automatic_ || now < *last_automatic_ ||
+                           now - *last_automatic_ >= AUTOMATIC_DOWNLOAD_PERIOD;
+  if (recent_action || period_over) {
+    if (recent_action) {
+      action_.reset();
+    } else {
+      last_automatic_ = now;
+    }
     reported_ = false;
     return DownloadGateVerdict::allow;
   }

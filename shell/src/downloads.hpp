@@ -36,10 +36,13 @@ inline constexpr std::string_view DOWNLOAD_FOLDER_NAME = "Downloads";
 [[nodiscard]] std::string download_folder(std::optional<std::string_view> configured,
                                           std::string_view home);
 
-// The engine does not say whether a download came from a user's action. A document may start
-// one download on its own; each later one needs a key or button press in its window shortly
-// before, and each press allows one. A new document starts afresh.
+// The engine does not say whether a download came from a user's action. A window may start one
+// download on its own in each AUTOMATIC_DOWNLOAD_PERIOD, whatever documents it loads meanwhile
+// (a page that reloads or moves on to the next document would otherwise save one file each
+// time); each other one needs a key or button press in the window shortly before, and each press
+// allows one.
 inline constexpr std::chrono::milliseconds USER_ACTION_WINDOW{5000};
+inline constexpr std::chrono::seconds AUTOMATIC_DOWNLOAD_PERIOD{60};
 
 // The line a refused run of downloads writes: the prefix, the first refused address, the reason.
 inline constexpr std::string_view DOWNLOAD_REFUSED_PREFIX = "download refused: ";
@@ -57,12 +60,11 @@ class AutomaticDownloadGate {
  public:
   using Clock = std::chrono::steady_clock;
 
-  void document_started();
   void user_acted(Clock::time_point when);
   [[nodiscard]] DownloadGateVerdict decide(Clock::time_point now);
 
  private:
-  bool first_used_ = false;
+  std::optional<Clock::time_point> last_automatic_;  // the last download no press let through
   bool reported_ = false;
   std::optional<Clock::time_point> action_;  // an unused user action
 };

@@ -55,12 +55,6 @@ void EngineFacts::window_closed(const std::string& label) {
   }
 }
 
-void EngineFacts::document_committed(const std::string& label) {
-  if (const auto it = windows_.find(label); it != windows_.end()) {
-    it->second.gate.document_started();
-  }
-}
-
 void EngineFacts::user_pressed(const std::string& label, Clock::time_point when) {
   last_press_ = when;
   if (const auto it = windows_.find(label); it != windows_.end()) {

@@ -38,8 +38,6 @@ class EngineFacts {
                      DownloadHandler on_download, PermissionHandler on_permission = {},
                      PermissionHookFailedHandler on_permission_hook_failed = {});
   void window_closed(const std::string& label);
-  // A new top-level document: its downloads start afresh.
-  void document_committed(const std::string& label);
 
   // A key or mouse button press in the window.
   void user_pressed(const std::string& label, Clock::time_point when);

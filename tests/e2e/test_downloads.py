@@ -1,5 +1,7 @@
-"""Downloads the user can see: the strip across the top of the window while files download, and a
-desktop notification when one ends (a stand-in server on the private session bus records them).
+"""Downloads the user can see: the strip across the top of the window while files download (its
+text, its cancel button, the question before a close would stop one), the file manager showing a
+finished file, and a desktop notification only when a download failed or its file could not be
+shown (a stand-in server on the private session bus records them).
 
 The slow fixture download stops at 25 % and 60 % of its size until the test lets it go on, so each
 reading of the strip is taken while the download stands still."""
@@ -10,6 +12,7 @@ import sys
 
 import gi
 
+import accessible
 from desktop import file_uri_to_path, poll
 from fixture_site import SLOW_DOWNLOAD_SIZE, slow_download_body
 from harness import HERE, E2ETestCase
@@ -18,10 +21,12 @@ gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 FILL = (0x3D, 0x8F, 0xE0)  # the strip's fill colour (gtk_download_strip.cpp)
+TROUGH = (0x26, 0x26, 0x33)  # the part of the bar still to fill
 STRIP_ROWS = 40  # the strip sits in the top rows of the client area
 TOLERANCE = 4  # per colour channel
 FINISHED = "Файл загружен"
 FAILED = "Не удалось загрузить файл"
+NETWORK_REASON = "связь с сервером прервалась"
 
 
 def near(pixel, colour):
@@ -37,15 +42,18 @@ class Downloads(E2ETestCase):
 
     # ---- reading the strip ----------------------------------------------------------------------
     def fill(self):
-        """(first x, width) of the fill in the strip's fullest row, or None while there is none."""
+        """(first x, share of the bar) of the fill in the strip's fullest row, or None while there is
+        none; the share is of the bar alone, which leaves room for the cancel button."""
         points = [(x, y) for y in range(STRIP_ROWS) for x in range(self.width)]
         pixels = self.env.desktop.pixels(points, window=self.prog.wid)
         best = None
         for y in range(STRIP_ROWS):
-            xs = [x for x in range(self.width) if near(pixels[y * self.width + x], FILL)]
+            row = pixels[y * self.width:(y + 1) * self.width]
+            xs = [x for x in range(self.width) if near(row[x], FILL)]
             if xs and (best is None or len(xs) > best[1]):
-                best = (xs[0], len(xs))
-        return best
+                trough = sum(1 for p in row if near(p, TROUGH))
+                best = (xs[0], len(xs), len(xs) / (len(xs) + trough))
+        return best and (best[0], best[2])
 
     def strip_pixels(self):
         return self.env.desktop.pixels([(x, y) for y in range(STRIP_ROWS) for x in range(self.width)],
@@ -92,46 +100,54 @@ class Downloads(E2ETestCase):
         self.env.site.release_download()
 
     # ---- tests ------------------------------------------------------------------------------------
-    def test_known_size_fills_the_strip_then_a_click_on_the_notification_reveals_the_file(self):
+    def test_known_size_fills_the_strip_and_the_finished_file_is_shown_without_a_notice(self):
         notices_before, calls_before = len(self.notices()), len(self.env.file_manager_calls())
         since = self.start("known")
         self.held(since, 1)
-        # The fill spans the strip less its side padding; at the hold it stands at 25 %.
-        first = self.wait_fill(lambda f: abs(f[1] / self.width - 0.25) < 0.03, "the strip at 25 %")
+        # The fill spans the bar less its side padding; at the hold it stands at 25 %.
+        first = self.wait_fill(lambda f: abs(f[1] - 0.25) < 0.03, "the strip at 25 %")
         # The strip lies over the page's top edge and lets clicks through (click_element waits for
         # the page's own report of the click).
         self.click_element(self.prog, self.prog.page, "top")
         self.go_on()
         self.held(since, 2)
-        second = self.wait_fill(lambda f: abs(f[1] / self.width - 0.60) < 0.03, "the strip at 60 %")
+        second = self.wait_fill(lambda f: abs(f[1] - 0.60) < 0.03, "the strip at 60 %")
         self.assertGreater(second[1], first[1])
         self.go_on()
 
+        # The finished download is shown in the file manager, and that says all.
+        calls = poll(lambda: self.env.file_manager_calls()[calls_before:] or None, 20, what="the reveal")
+        path = file_uri_to_path(calls[0]["uris"][0])
+        self.assertEqual(path, self.prog.downloads / "veskaro-video.bin")
+        self.assertEqual(path.read_bytes(), slow_download_body(SLOW_DOWNLOAD_SIZE))
+        self.wait_no_strip()
+        self.env.file_manager_barrier()
+        self.assertEqual(self.notices()[notices_before:], [], "no notice beside the file manager")
+
+    def test_a_file_the_file_manager_cannot_show_gets_a_notice_that_names_it(self):
+        notices_before, calls_before = len(self.notices()), len(self.env.file_manager_calls())
+        self.click_element(self.prog, self.prog.page, "unshown")
         notice = self.wait_notice(notices_before, "a notification about the finished download")
         self.assertEqual(notice["summary"], FINISHED)
         self.assertEqual(notice["app_name"], "Veskaro")
         self.assertEqual(notice["app_icon"], "ru.veskaro.desktop")
         self.assertEqual(notice["hints"].get("desktop-entry"), "ru.veskaro.desktop")
-        self.assertEqual(notice["body"], "veskaro-video.bin")
+        self.assertEqual(notice["body"], "unshown-report.txt")
         self.assertEqual(notice["actions"][0], "default")
-        self.wait_no_strip()
-
-        # The finished download is revealed as before; a click on the notification reveals it again.
-        calls = poll(lambda: self.env.file_manager_calls()[calls_before:] or None, 20, what="the reveal")
-        path = file_uri_to_path(calls[0]["uris"][0])
-        self.assertEqual(path, self.prog.downloads / "veskaro-video.bin")
-        self.assertEqual(path.read_bytes(), slow_download_body(SLOW_DOWNLOAD_SIZE))
+        calls = self.env.file_manager_calls()[calls_before:]
+        self.assertEqual([file_uri_to_path(c["uris"][0]) for c in calls],
+                         [self.prog.downloads / "unshown-report.txt"], "it was tried first")
+        # A click on the notice asks the file manager again.
         self.click_notification(notice["id"])
-        again = poll(lambda: self.env.file_manager_calls()[calls_before + 1:] or None, 20,
-                     what="the reveal asked for by the notification")
-        self.assertEqual(again[0]["uris"], calls[0]["uris"])
+        poll(lambda: len(self.env.file_manager_calls()) > calls_before + 1, 20,
+             what="the reveal asked for by the notification")
 
     def test_unknown_size_shows_a_moving_block_that_changes_as_data_arrives(self):
-        notices_before = len(self.notices())
+        notices_before, calls_before = len(self.notices()), len(self.env.file_manager_calls())
         since = self.start("unknown")
         self.held(since, 1)
         first = self.wait_fill(lambda f: True, "the strip")
-        self.assertLess(first[1], self.width * 0.5, "a block, not a fill: the size is unknown")
+        self.assertLess(first[1], 0.5, "a block, not a fill: the size is unknown")
         self.wait_fill(lambda f: f[0] != first[0], "the block to move while the size is unknown")
         at_first_hold = self.strip_pixels()
         self.go_on()
@@ -140,9 +156,11 @@ class Downloads(E2ETestCase):
         poll(lambda: self.fill() and self.strip_pixels() != at_first_hold, 30, interval=0.3,
              what="the strip to change as data arrives")
         self.go_on()
-        notice = self.wait_notice(notices_before, "a notification about the finished download")
-        self.assertEqual((notice["summary"], notice["body"]), (FINISHED, "veskaro-stream.bin"))
+        calls = poll(lambda: self.env.file_manager_calls()[calls_before:] or None, 20, what="the reveal")
+        self.assertEqual(file_uri_to_path(calls[0]["uris"][0]), self.prog.downloads / "veskaro-stream.bin")
         self.wait_no_strip()
+        self.env.file_manager_barrier()
+        self.assertEqual(self.notices()[notices_before:], [], "a finished download is shown, not notified")
 
     def test_failed_download_says_so_with_the_reason(self):
         notices_before, calls_before = len(self.notices()), len(self.env.file_manager_calls())
@@ -152,7 +170,121 @@ class Downloads(E2ETestCase):
         notice = self.wait_notice(notices_before, "a notification about the failed download")
         self.assertEqual(notice["summary"], FAILED)
         self.assertEqual(notice["app_name"], "Veskaro")
-        self.assertRegex(notice["body"], r"^veskaro-archive\.bin: \S")
+        self.assertIn(notice["body"], {f"veskaro-archive.bin: {NETWORK_REASON}", NETWORK_REASON})
         self.assertEqual(notice["actions"], [], "nothing to reveal")
         self.wait_no_strip()
         self.assertEqual(self.env.file_manager_calls()[calls_before:], [], "a failed download is not revealed")
+
+
+class StripForPeople(E2ETestCase):
+    """The strip as a person reads and stops it (through assistive technology, the mouse and the
+    keyboard), and the question a close asks while a download runs."""
+
+    STRIP_NAME = "Загрузки"
+    CANCEL = "Отменить загрузку"
+    QUESTION = "Загрузка не завершена. Закрыть и прервать её?"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.notices_log = cls.start_notification_standin("notifications-strip.jsonl")
+        cls.atspi = accessible.join_accessibility_bus(cls)
+
+    def setUp(self):
+        self.notices_before = len(self.notices())
+        self.calls_before = len(self.env.file_manager_calls())
+        self.prog = self.launch_here("download_progress.html")
+
+    def app(self):
+        return poll(lambda: accessible.application(self.atspi, self.app_identifier), 20,
+                    what=f"the program on the accessibility bus ({accessible.names(self.atspi)})")
+
+    def strip(self):
+        """(the shown bar's text, the cancel button) or None while the strip is hidden."""
+        app = self.app()
+        bars = [b for b in accessible.find_all(app, self.atspi.Role.PROGRESS_BAR)
+                if b.get_name() == self.STRIP_NAME and accessible.showing(self.atspi, b)]
+        if not bars:
+            return None
+        buttons = [b for b in accessible.find_all(app, self.atspi.Role.PUSH_BUTTON)
+                   if b.get_name() == self.CANCEL and accessible.showing(self.atspi, b)]
+        # The bus's cache may still hold an earlier text.
+        bars[0].clear_cache()
+        return bars[0].get_description(), (buttons[0] if buttons else None)
+
+    def wait_text(self, text):
+        return poll(lambda: (lambda s: s if s and s[0] == text else None)(self.strip()), 30, interval=0.3,
+                    what=f"the strip to say {text!r} (it says {self.strip()!r})")
+
+    def start_held(self):
+        since = self.env.site.mark()
+        self.click_element(self.prog, self.prog.page, "known")
+        # Lets a download the test stopped leave the server; a passed test leaves nothing waiting.
+        self.addCleanup(lambda: self.env.site.release_download(2))
+        poll(lambda: self.env.site.entries(since, lambda e: e.kind == "held"), 30, what="the first hold")
+        return self.wait_text("veskaro-video.bin — 1,0 МБ из 4,0 МБ, 25 %")
+
+    def notices(self):
+        return [line for line in self.notices_log.read_text().splitlines() if line.strip()]
+
+    def assert_nothing_shown_or_kept(self):
+        self.env.file_manager_barrier()
+        self.assertEqual(self.env.file_manager_calls()[self.calls_before:], [], "nothing to show")
+        self.assertEqual(self.notices()[self.notices_before:], [], "a download the user stopped is no failure")
+        self.assertFalse((self.prog.downloads / "veskaro-video.bin").exists(), "no partial file is kept")
+
+    def assert_stopped_quietly(self):
+        poll(lambda: self.strip() is None, 30, interval=0.3, what="the strip to go")
+        self.assert_nothing_shown_or_kept()
+
+    def test_the_strip_names_the_file_in_russian_and_its_button_stops_the_download(self):
+        _, cancel = self.start_held()
+        self.assertIsNotNone(cancel, "a cancel button beside the text")
+        accessible.click(self.atspi, self.env.desktop, cancel)
+        self.assert_stopped_quietly()
+
+    def test_f6_reaches_the_cancel_button_from_the_keyboard(self):
+        self.start_held()
+        desktop = self.env.desktop
+        desktop.activate(self.prog.wid)
+        desktop.key("F6")
+        poll(lambda: self.strip()[1].get_state_set().contains(self.atspi.StateType.FOCUSED), 20,
+             what="the cancel button to take the focus")
+        desktop.key("Return")
+        self.assert_stopped_quietly()
+
+    def question(self):
+        """(the dialog's buttons by name) once the close question is shown, else None."""
+        app = self.app()
+        for role in (self.atspi.Role.ALERT, self.atspi.Role.DIALOG):
+            for dialog in accessible.find_all(app, role):
+                labels = [label.get_name() for label in accessible.find_all(dialog, self.atspi.Role.LABEL)]
+                if self.QUESTION in labels and accessible.showing(self.atspi, dialog):
+                    buttons = accessible.find_all(dialog, self.atspi.Role.PUSH_BUTTON)
+                    return {b.get_name(): b for b in buttons}
+        return None
+
+    def close_window(self):
+        self.env.desktop.activate(self.prog.wid)
+        self.env.desktop.key("alt+F4")
+        return poll(self.question, 30, interval=0.3, what="the question before closing")
+
+    def test_closing_while_a_download_runs_asks_first(self):
+        self.start_held()
+        buttons = self.close_window()
+        self.assertEqual(set(buttons), {"Не закрывать", "Закрыть"})
+        accessible.click(self.atspi, self.env.desktop, buttons["Не закрывать"])
+        poll(lambda: self.question() is None, 20, what="the question to go")
+        self.assertTrue(self.prog.running(), "the window stays")
+        # The download goes on as before.
+        self.env.site.release_download()
+        self.wait_text("veskaro-video.bin — 2,4 МБ из 4,0 МБ, 60 %")
+
+        buttons = self.close_window()
+        accessible.click(self.atspi, self.env.desktop, buttons["Закрыть"])
+        self.assertEqual(self.prog.wait_exit(20), 0, self.prog.stderr_tail())
+        self.assert_nothing_shown_or_kept()
+
+    def test_closing_with_nothing_downloading_asks_nothing(self):
+        self.env.desktop.activate(self.prog.wid)
+        self.env.desktop.key("alt+F4")
+        self.assertEqual(self.prog.wait_exit(20), 0, self.prog.stderr_tail())

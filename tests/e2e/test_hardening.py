@@ -139,3 +139,15 @@ class AutomaticDownloads(HardeningCase):
         self.assertEqual(len(self.env.file_manager_calls()[before:]), 1, calls)
         refused = lines_with(prog.stderr_text(), DOWNLOAD_REFUSED)
         self.assertEqual(len(refused), 1, f"one line for the refused run: {refused}")
+
+    def test_thirty_documents_in_a_row_save_one_file_between_them(self):
+        site = self.env.site
+        before = len(self.env.file_manager_calls())
+        prog = self.launch_here("download-chain.html")
+        poll(lambda: any(r.value == 29 for r in site.reports("chain", prog.since)), 90,
+             what="the thirtieth document")
+        self.wait_reveals(before, 1)
+        time.sleep(1)  # lets a later download, if any went through, finish before the counts
+        saved = sorted(p.name for p in prog.downloads.iterdir())
+        self.assertEqual(saved, ["chain-00.txt"], "the window's one download on its own")
+        self.assertEqual(len(self.env.file_manager_calls()[before:]), 1)

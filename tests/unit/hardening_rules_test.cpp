@@ -172,10 +172,11 @@ TEST(DownloadFolder, TheConfiguredFolderElseDownloadsInHomeNeverHomeItself) {
   EXPECT_EQ(shell::detail::download_folder("/home/u", "/home/u/"), "/home/u/Downloads");
 }
 
-TEST(AutomaticDownloadGate, OneOnItsOwnThenOnePerRecentUserAction) {
+TEST(AutomaticDownloadGate, OneOnItsOwnPerPeriodThenOnePerRecentUserAction) {
   using shell::detail::AutomaticDownloadGate;
   using shell::detail::DownloadGateVerdict;
-  enum class Step : std::uint8_t { download, act, new_document };
+  constexpr int PERIOD_MS = 60'000;
+  enum class Step : std::uint8_t { download, act };
   const struct {
     Step step;
     int at_ms;
@@ -192,10 +193,14 @@ TEST(AutomaticDownloadGate, OneOnItsOwnThenOnePerRecentUserAction) {
       // A press too long ago allows nothing.
       {Step::act, 1000, {}},
       {Step::download, 1000 + 5001, DownloadGateVerdict::refuse},
-      // A new document may start one on its own again.
-      {Step::new_document, 7000, {}},
-      {Step::download, 7001, DownloadGateVerdict::allow},
-      {Step::download, 7002, DownloadGateVerdict::refuse_and_report},
+      // Thirty documents in twenty seconds: still nothing on their own.
+      {Step::download, 20'000, DownloadGateVerdict::refuse},
+      {Step::download, PERIOD_MS - 1, DownloadGateVerdict::refuse},
+      // Once the period has gone by, one more on its own, counted from then.
+      {Step::download, PERIOD_MS, DownloadGateVerdict::allow},
+      {Step::download, PERIOD_MS + 1, DownloadGateVerdict::refuse_and_report},
+      {Step::download, 2 * PERIOD_MS - 1, DownloadGateVerdict::refuse},
+      {Step::download, 2 * PERIOD_MS, DownloadGateVerdict::allow},
   };
   AutomaticDownloadGate gate;
   const AutomaticDownloadGate::Clock::time_point start{};
@@ -203,8 +208,6 @@ TEST(AutomaticDownloadGate, OneOnItsOwnThenOnePerRecentUserAction) {
     const auto when = start + milliseconds(s.at_ms);
     if (s.step == Step::act) {
       gate.user_acted(when);
-    } else if (s.step == Step::new_document) {
-      gate.document_started();
     } else {
       EXPECT_EQ(gate.decide(when), s.expected) << s.at_ms;
     }
