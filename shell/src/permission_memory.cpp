@@ -129,6 +129,9 @@ std::string serialise_remembered_answers(const RememberedAnswers& answers) {
 }
 
 PermissionMemory::PermissionMemory(std::string path) : path_(std::move(path)) {
+  // A save cut short leaves its temporary file beside the answers; a missing, malformed or
+  // oversized file is the same as no answers.
+  remove_stale_replacements(path_);
   if (const auto text = read_whole_file(path_)) {
     if (auto parsed = parse_remembered_answers(*text)) {
       answers_ = std::move(parsed).value();

@@ -151,3 +151,15 @@ class AutomaticDownloads(HardeningCase):
         saved = sorted(p.name for p in prog.downloads.iterdir())
         self.assertEqual(saved, ["chain-00.txt"], "the window's one download on its own")
         self.assertEqual(len(self.env.file_manager_calls()[before:]), 1)
+
+
+class DeveloperTools(HardeningCase):
+    def test_the_granted_command_answers_but_no_inspector_opens_while_the_tools_are_off(self):
+        prog = self.launch_here("devtools.html")
+        reply = self.env.site.wait_report("devtools-reply", prog.since, 20).value
+        self.assertEqual(reply, {"kind": "veskaro-reply", "id": "devtools", "ok": True, "value": None})
+        # An inspector would open in a window of its own or take part of this one's view.
+        time.sleep(2)
+        self.assertEqual(self.env.desktop.visible_windows(prog.pid), [prog.wid], "one window")
+        self.assertEqual(self.env.site.reports("resize", prog.since), [], "the page keeps the whole view")
+        self.assertEqual(prog.stderr_text(), "", "nothing on stderr")

@@ -25,7 +25,7 @@ GRANTED = ["title", "inner_size", "webview_size", "webview_position", "monitors"
            "primary_monitor", "scale_factor", "windows", "version", "join"]
 REFUSED = {"set_size": "window:set_size", "close": "window:close", "open_url": "opener:open_url",
            "save_state": "window_state:save"}
-MALFORMED = ["nul_title", "nul_open_url", "tostring_null"]
+MALFORMED = ["nul_title", "nul_open_url", "surrogate_title", "surrogate_open_url", "tostring_null"]
 CALLS = GRANTED + list(REFUSED) + MALFORMED
 
 
@@ -114,7 +114,8 @@ class PageCommands(E2ETestCase):
             with self.subTest(call=name):
                 self.assert_refused(replies[name], name)
                 self.assertEqual(replies[name]["error"], f"command {command} not allowed")
-        # Refused whole: cut at its NUL, "nul_title" would have been window:title and answered.
+        # Refused whole: cut at its NUL or lone surrogate, "nul_title" or "surrogate_title" would
+        # have been window:title and answered.
         for name in MALFORMED:
             with self.subTest(call=name):
                 self.assert_refused(replies[name], name)

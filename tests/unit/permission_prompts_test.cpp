@@ -6,6 +6,7 @@
 
 #include "permission_memory.hpp"
 #include "permission_prompt_text.hpp"
+#include "platform_files.hpp"
 #include "policy/permission_prompts.hpp"
 #include "temp_folder.hpp"
 #include "url/url.hpp"
@@ -184,6 +185,20 @@ TEST_F(PermissionMemoryFile, ABadFileRemembersNothingAndIsReplacedWhole) {
   const PermissionMemory again(path());
   EXPECT_EQ(again.answers_for("https://a.example/"),
             (AnswersByKind{{PermissionKind::geolocation, true}}));
+}
+
+TEST_F(PermissionMemoryFile, AnOversizedFileRemembersNothingAndIsReplacedWhole) {
+  fs::create_directories(fs::path(path()).parent_path());
+  {
+    // Valid answers, then white space past the bound.
+    std::ofstream out(path(), std::ios::binary);
+    out << R"({"origins": {"https://meet.example": {"camera": "allow"}}})";
+    out << std::string(veskaro::shell::detail::OWN_FILE_LIMIT_BYTES, ' ');
+  }
+  PermissionMemory memory(path());
+  EXPECT_EQ(memory.answers_for("https://meet.example/"), AnswersByKind{});
+  ASSERT_TRUE(memory.remember("https://a.example/", {PermissionKind::geolocation}, true).ok());
+  EXPECT_LT(fs::file_size(path()), std::uintmax_t{4096});
 }
 
 TEST_F(PermissionMemoryFile, NothingIsKeptForOpaqueOriginsOrStorageAccess) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -369,6 +370,52 @@ TEST_F(StateFileOnDisk, ReportsWhyAFileCannotBeRead) {
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().kind, ErrorKind::invalid_argument);
 }
+
+TEST_F(StateFileOnDisk, AFileBeyondTheBoundIsRefusedAsMalformedWhateverItHolds) {
+  using veskaro::shell::detail::OWN_FILE_LIMIT_BYTES;
+  const auto path = folder_ / ".window-state.json";
+  // Valid content padded with white space: only the size decides.
+  put(path, "{}" + std::string(OWN_FILE_LIMIT_BYTES - 2, ' '));
+  EXPECT_TRUE(read_state_file(path.string()).ok()) << "at the bound";
+  put(path, "{}" + std::string(OWN_FILE_LIMIT_BYTES - 1, ' '));
+  const auto over = read_state_file(path.string());
+  ASSERT_FALSE(over.ok()) << "one byte over";
+  EXPECT_EQ(over.error().kind, ErrorKind::invalid_argument);
+}
+
+#if !defined(_WIN32)
+TEST_F(StateFileOnDisk, LeftoversOfASaveCutShortAreRemovedAndNothingElse) {
+  const std::string base = ".window-state.json";
+  const auto path = folder_ / base;
+  put(path, "{}");
+  for (const char* left : {".window-state.json.AbC123", ".window-state.json.zzzzzz"}) {
+    put(folder_ / left, "{\"main\":");
+  }
+  // Other names, a folder and a link of the right form stay as they are.
+  const std::vector<std::string> kept = {".window-state.json",         ".window-state.json.AbC12",
+                                         ".window-state.json.AbC1234", ".window-state.json.Ab-123",
+                                         "other.json.AbC123",          ".window-state.json.folder",
+                                         ".window-state.json.lnk123"};
+  for (const auto& name : kept) {
+    if (name == ".window-state.json.folder") {
+      std::filesystem::create_directory(folder_ / name);
+    } else if (name == ".window-state.json.lnk123") {
+      std::filesystem::create_symlink(folder_ / "other.json.AbC123", folder_ / name);
+    } else if (name != base) {
+      put(folder_ / name, "x");
+    }
+  }
+  veskaro::shell::detail::remove_stale_replacements(path.string());
+  auto names = names_in(folder_);
+  std::ranges::sort(names);
+  auto expected = kept;
+  std::ranges::sort(expected);
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(contents_of(path), "{}");
+  // A folder that does not exist is no failure.
+  veskaro::shell::detail::remove_stale_replacements((folder_ / "none" / base).string());
+}
+#endif
 
 }  // namespace
 

@@ -20,10 +20,29 @@ std::string native_post() {
          HANDLER + ")";
 }
 
-// A string member with its full length: text is never cut at a NUL on the way in.
+constexpr const char* WELL_FORMED_KEY = "veskaro-well-formed";
+// True when the string has no lone surrogate; such a string has no UTF-8 form, and the engine's
+// conversion would cut it short there, so a name with one could pass for a shorter name.
+constexpr const char* WELL_FORMED_SOURCE = "(text) => !/\\p{Cs}/u.test(text)";
+
+// The test runs in the context the message was unpacked into, made once per context.
+bool is_well_formed(JSCValue* text) {
+  auto* context = jsc_value_get_context(text);
+  auto* test = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(context), WELL_FORMED_KEY));
+  if (test == nullptr) {
+    test = jsc_context_evaluate(context, WELL_FORMED_SOURCE, -1);
+    g_object_set_data_full(G_OBJECT(context), WELL_FORMED_KEY, test, g_object_unref);
+  }
+  const GObjectPtr<JSCValue> answer(
+      jsc_value_function_call(test, JSC_TYPE_VALUE, text, G_TYPE_NONE));
+  return answer && jsc_value_to_boolean(answer.get()) != FALSE;
+}
+
+// A string member with its full length: text is never cut at a NUL or a lone surrogate on the
+// way in. A string that cannot be carried whole counts as missing.
 std::string string_property(JSCValue* object, const char* name) {
   const GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-  if (!value || jsc_value_is_string(value.get()) == FALSE) {
+  if (!value || jsc_value_is_string(value.get()) == FALSE || !is_well_formed(value.get())) {
     return {};
   }
   const GBytesPtr bytes(jsc_value_to_string_as_bytes(value.get()));

@@ -189,8 +189,11 @@ Status GtkNativeWindow::toggle_devtools() {
     return made;
   }
   return act_if_alive(alive(), [&] {
-    // The inspector needs the developer extras; they are switched on for it and nothing else.
-    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view_), TRUE);
+    // The window's settings decide whether developer tools exist at all; while they are off the
+    // command answers and opens nothing.
+    if (webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view_)) == FALSE) {
+      return;
+    }
     auto* inspector = webkit_web_view_get_inspector(view_);
     if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
       webkit_web_inspector_close(inspector);

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,6 +28,24 @@ constexpr std::size_t READ_CHUNK = std::size_t{64} * 1024;
 
 Error os_error(ErrorKind kind, const std::string& what, int code) {
   return Error{kind, what + ": " + std::strerror(code)};
+}
+
+Error too_large(const std::string& path) {
+  return Error{ErrorKind::invalid_argument,
+               path + " is larger than " + std::to_string(OWN_FILE_LIMIT_BYTES) + " bytes"};
+}
+
+// What mkostemp makes of TEMP_SUFFIX: the same number of letters, digits or the like.
+bool is_replacement_name(std::string_view name, std::string_view base) {
+  const auto random_part = TEMP_SUFFIX.size() - 1;
+  if (name.size() != base.size() + TEMP_SUFFIX.size() || !name.starts_with(base) ||
+      name[base.size()] != '.') {
+    return false;
+  }
+  const auto tail = name.substr(base.size() + 1);
+  return tail.size() == random_part && std::ranges::all_of(tail, [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+         });
 }
 
 ErrorKind kind_of(int code) {
@@ -92,9 +113,16 @@ Result<std::string> read_whole_file(const std::string& path) {
   if (!S_ISREG(info.st_mode)) {
     return Error{ErrorKind::invalid_argument, path + " is not a regular file"};
   }
+  if (static_cast<std::uintmax_t>(info.st_size) > OWN_FILE_LIMIT_BYTES) {
+    return too_large(path);
+  }
   std::string contents;
   std::vector<char> chunk(READ_CHUNK);
   for (;;) {
+    // The file may grow while it is read.
+    if (contents.size() > OWN_FILE_LIMIT_BYTES) {
+      return too_large(path);
+    }
     const ssize_t got = ::read(file.get(), chunk.data(), chunk.size());
     if (got < 0) {
       const int code = errno;
@@ -107,6 +135,24 @@ Result<std::string> read_whole_file(const std::string& path) {
       return contents;
     }
     contents.append(chunk.data(), static_cast<std::size_t>(got));
+  }
+}
+
+void remove_stale_replacements(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const auto name = it->path().filename().string();
+    // symlink_status: a link of that name is removed as a link, never followed.
+    std::error_code status_error;
+    if (is_replacement_name(name, base) &&
+        it->symlink_status(status_error).type() == std::filesystem::file_type::regular) {
+      std::filesystem::remove(it->path(), status_error);
+    }
   }
 }
 

@@ -27,6 +27,11 @@ Error os_error(DWORD code, const std::string& what) {
   return Error{kind_of(code), what + ": " + win32::os_error_text(code)};
 }
 
+Error too_large(const std::string& path) {
+  return Error{ErrorKind::invalid_argument,
+               path + " is larger than " + std::to_string(OWN_FILE_LIMIT_BYTES) + " bytes"};
+}
+
 Status write_all(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     const DWORD chunk = bytes.size() > READ_CHUNK ? READ_CHUNK : static_cast<DWORD>(bytes.size());
@@ -66,9 +71,20 @@ Result<std::string> read_whole_file(const std::string& path) {
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
     return Error{ErrorKind::invalid_argument, path + " is not a regular file"};
   }
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file.get(), &size) == FALSE) {
+    return os_error(::GetLastError(), "cannot inspect " + path);
+  }
+  if (static_cast<unsigned long long>(size.QuadPart) > OWN_FILE_LIMIT_BYTES) {
+    return too_large(path);
+  }
   std::string contents;
   std::string chunk(READ_CHUNK, '\0');
   for (;;) {
+    // The file may grow while it is read.
+    if (contents.size() > OWN_FILE_LIMIT_BYTES) {
+      return too_large(path);
+    }
     DWORD got = 0;
     if (::ReadFile(file.get(), chunk.data(), READ_CHUNK, &got, nullptr) == FALSE) {
       return os_error(::GetLastError(), "cannot read " + path);
@@ -78,6 +94,11 @@ Result<std::string> read_whole_file(const std::string& path) {
     }
     contents.append(chunk.data(), got);
   }
+}
+
+// The temporary file has one fixed name here, reused by the next save; removed all the same.
+void remove_stale_replacements(const std::string& path) {
+  (void)::DeleteFileW((win32::widen(path) + std::wstring(TEMP_SUFFIX)).c_str());
 }
 
 Status create_folders(const std::string& path) {

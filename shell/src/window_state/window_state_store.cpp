@@ -6,6 +6,7 @@
 #include <utility>
 #include <variant>
 
+#include "platform_files.hpp"
 #include "veskaro/shell/identity_names.hpp"
 #include "veskaro/shell/window_state.hpp"
 #include "window_state/rules.hpp"
@@ -113,7 +114,11 @@ class WindowStateStore::Impl {
       return;
     }
     path_ = *folder + "/" + state_folder_name(app.config().identifier) + "/" + settings_.file_name;
-    // A missing or malformed file is the same as no saved state; the next exit rewrites it.
+    // A save the process did not live to finish leaves its temporary file; the state file
+    // itself is whole either way.
+    detail::remove_stale_replacements(*path_);
+    // A missing, malformed or oversized file is the same as no saved state; the next exit
+    // rewrites it.
     if (auto table = window_state::read_state_file(*path_)) {
       table_ = std::move(table).value();
     }
