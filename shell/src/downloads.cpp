@@ -18,7 +18,29 @@ std::string safe_download_name(std::string_view suggested) {
   if (name.empty() || name == "." || name == "..") {
     return std::string(FALLBACK_NAME);
   }
-  return std::string(name);
+  return fit_download_name(name);
+}
+
+std::string fit_download_name(std::string_view name) {
+  if (name.size() <= MAX_DOWNLOAD_NAME_BYTES) {
+    return std::string(name);
+  }
+  const auto dot = name.rfind('.');
+  const bool keeps_extension =
+      dot != std::string_view::npos && dot != 0 && name.size() - dot <= MAX_KEPT_EXTENSION_BYTES;
+  const auto extension = keeps_extension ? name.substr(dot) : std::string_view();
+  auto stem = name.substr(0, MAX_DOWNLOAD_NAME_BYTES - extension.size());
+  // Never half a character: back off over UTF-8 continuation bytes to the lead byte, and drop it.
+  const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) == 0x80U; };
+  if (stem.size() < name.size() && continues(name[stem.size()])) {
+    while (!stem.empty() && continues(stem.back())) {
+      stem.remove_suffix(1);
+    }
+    if (!stem.empty()) {
+      stem.remove_suffix(1);
+    }
+  }
+  return std::string(stem) + std::string(extension);
 }
 
 bool entry_exists(const std::string& path) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,9 +14,20 @@
 
 namespace veskaro::shell::detail {
 
+// The longest name a download is saved under, in bytes. File systems take 255; the engine's
+// name for the unfinished file and the " (n)" that keeps names apart need the rest.
+inline constexpr std::size_t MAX_DOWNLOAD_NAME_BYTES = 200;
+// An extension longer than this is no extension worth keeping whole.
+inline constexpr std::size_t MAX_KEPT_EXTENSION_BYTES = 32;
+
 // The name a suggested file name is saved under: its last path component, or "download" when
-// that is empty or a dot entry, so a page can never steer the file out of the folder.
+// that is empty or a dot entry, so a page can never steer the file out of the folder; a name too
+// long for the file system is shortened to fit (fit_download_name).
 [[nodiscard]] std::string safe_download_name(std::string_view suggested);
+
+// The name cut to MAX_DOWNLOAD_NAME_BYTES at a character's edge, its stem shortened so that its
+// extension stays whole.
+[[nodiscard]] std::string fit_download_name(std::string_view name);
 
 // Whether anything (a file, a folder, a link, even a dangling one) is at the path.
 using EntryExists = std::function<bool(const std::string& path)>;

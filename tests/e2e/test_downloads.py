@@ -14,7 +14,7 @@ import gi
 
 import accessible
 from desktop import file_uri_to_path, poll
-from fixture_site import SLOW_DOWNLOAD_SIZE, slow_download_body
+from fixture_site import SLOW_DOWNLOAD_SIZE, download_body, slow_download_body
 from harness import HERE, E2ETestCase
 
 gi.require_version("Gio", "2.0")
@@ -141,6 +141,17 @@ class Downloads(E2ETestCase):
         self.click_notification(notice["id"])
         poll(lambda: len(self.env.file_manager_calls()) > calls_before + 1, 20,
              what="the reveal asked for by the notification")
+
+    def test_a_name_too_long_for_the_disk_is_shortened_keeping_its_extension(self):
+        long_name = "veskaro-" + "x" * 240 + ".txt"  # fixtures/download_progress.html's "long"
+        calls_before = len(self.env.file_manager_calls())
+        self.click_element(self.prog, self.prog.page, "long")
+        calls = poll(lambda: self.env.file_manager_calls()[calls_before:] or None, 20, what="the reveal")
+        path = file_uri_to_path(calls[0]["uris"][0])
+        self.assertEqual(path.parent, self.prog.downloads)
+        self.assertTrue(path.name.startswith("veskaro-xxx") and path.name.endswith("x.txt"), path.name)
+        self.assertLess(len(path.name.encode()), len(long_name))
+        self.assertEqual(path.read_bytes(), download_body(long_name))
 
     def test_unknown_size_shows_a_moving_block_that_changes_as_data_arrives(self):
         notices_before, calls_before = len(self.notices()), len(self.env.file_manager_calls())

@@ -108,6 +108,54 @@ TEST(DownloadNames, KeepOnlyTheLastComponent) {
   }
 }
 
+TEST(DownloadNames, TooLongAreShortenedToFitKeepingTheExtensionAndWholeCharacters) {
+  using detail::MAX_DOWNLOAD_NAME_BYTES;
+  const std::string cyrillic = "отчёт";  // two bytes a letter
+  const struct {
+    const char* name;
+    std::string suggested;
+    std::string saved;
+  } cases[] = {
+      {"fits", std::string(MAX_DOWNLOAD_NAME_BYTES, 'a'),
+       std::string(MAX_DOWNLOAD_NAME_BYTES, 'a')},
+      {"one byte over", std::string(MAX_DOWNLOAD_NAME_BYTES - 3, 'a') + ".pdf",
+       std::string(MAX_DOWNLOAD_NAME_BYTES - 4, 'a') + ".pdf"},
+      {"far over", std::string(300, 'b') + ".tar.gz",
+       std::string(MAX_DOWNLOAD_NAME_BYTES - 3, 'b') + ".gz"},
+      {"no extension", std::string(300, 'c'), std::string(MAX_DOWNLOAD_NAME_BYTES, 'c')},
+      {"an overlong extension is cut with the rest", "a." + std::string(300, 'x'),
+       "a." + std::string(MAX_DOWNLOAD_NAME_BYTES - 2, 'x')},
+      {"a leading dot is no extension", "." + std::string(300, 'h'),
+       "." + std::string(MAX_DOWNLOAD_NAME_BYTES - 1, 'h')},
+      // 1 + 2 * 100 bytes: the cut at 196 falls inside a letter, which goes whole.
+      {"never half a letter",
+       "a" +
+           [&] {
+             std::string s;
+             for (int i = 0; i < 100; ++i)
+               s += "ё";
+             return s;
+           }() +
+           ".pdf",
+       "a" +
+           [&] {
+             std::string s;
+             for (int i = 0; i < 97; ++i)
+               s += "ё";
+             return s;
+           }() +
+           ".pdf"},
+      {"through the saved name", "../" + std::string(250, 'd') + ".txt",
+       std::string(MAX_DOWNLOAD_NAME_BYTES - 4, 'd') + ".txt"},
+  };
+  for (const auto& c : cases) {
+    const auto saved = detail::safe_download_name(c.suggested);
+    EXPECT_EQ(saved, c.saved) << c.name;
+    EXPECT_LE(saved.size(), MAX_DOWNLOAD_NAME_BYTES) << c.name;
+  }
+  EXPECT_EQ(detail::fit_download_name(cyrillic + ".txt"), cyrillic + ".txt");
+}
+
 TEST(DownloadPaths, NeverReuseAnExistingEntry) {
 #if defined(_WIN32)
   GTEST_SKIP() << "the expected texts are POSIX paths";
