@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/posix/instance_channel.hpp"
 #include "handoff.hpp"
 
 namespace {
@@ -41,6 +42,7 @@ using veskaro::shell::posix::claim_instance;
 using veskaro::shell::posix::ensure_private_folder;
 using veskaro::shell::posix::instance_folder_path;
 using veskaro::shell::posix::InstanceEnvironment;
+using veskaro::shell::posix::InstanceListener;
 using veskaro::shell::posix::InstanceTimeouts;
 using veskaro::shell::posix::LOCK_FILE_NAME;
 using veskaro::shell::posix::SOCKET_FILE_NAME;
@@ -399,13 +401,41 @@ TEST_F(SingleInstanceProcesses, AStalledSenderIsDroppedAfterTheBoundAndTheFirstG
   ASSERT_EQ(::send(stalled, good.data(), good.size() / 2, MSG_NOSIGNAL),
             static_cast<ssize_t>(good.size() / 2));
 
-  // Waits out the stalled sender, whose connection the listener serves first.
+  // The stalled sender, read beside this start, is dropped at its own bound.
   expect_hand_off(folder_, start_number(1),
                   {.connect = IMPATIENT.connect, .exchange = 10s, .receive = IMPATIENT.receive});
   ::close(stalled);
   const auto taken = next_start_taken();
   ASSERT_TRUE(taken);
   expect_same(*taken, start_number(1));
+}
+
+// Peers that connect and then send nothing, or half a message, and keep the connection open:
+// more of them than the listener reads at once. A real start with the usual timeouts still
+// hands off; were connections served one after another, it would wait behind each in turn.
+TEST_F(SingleInstanceProcesses, ConnectionsHeldOpenDelayNoRealStart) {
+  start_first_copy();
+  const std::string good = *encode_handoff_message(start_number(98));
+  std::vector<int> held;
+  for (std::size_t n = 0; n < InstanceListener::MAX_PENDING_CONNECTIONS + 4; ++n) {
+    const int fd = connect_raw(socket_path());
+    ASSERT_GE(fd, 0);
+    if (n % 2 == 1) {
+      ASSERT_EQ(::send(fd, good.data(), good.size() / 2, MSG_NOSIGNAL),
+                static_cast<ssize_t>(good.size() / 2));
+    }
+    held.push_back(fd);
+  }
+  expect_hand_off(folder_, start_number(1));
+  expect_hand_off(folder_, start_number(2));
+  for (const int n : {1, 2}) {
+    const auto taken = next_start_taken();
+    ASSERT_TRUE(taken);
+    expect_same(*taken, start_number(n));
+  }
+  for (const int fd : held) {
+    ::close(fd);
+  }
 }
 
 // A copy that holds the lock but does not answer: it never binds, never accepts, or reads and

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "../../src/handoff.hpp"
 
@@ -25,6 +28,7 @@ constexpr mode_t PRIVATE_FILE_MODE = 0600;
 constexpr int LISTEN_BACKLOG = 16;
 constexpr std::chrono::milliseconds CONNECT_RETRY_PAUSE{10};
 constexpr std::chrono::milliseconds ACCEPT_FAILURE_PAUSE{100};
+constexpr std::size_t RECEIVE_CHUNK = std::size_t{64} * 1024;
 
 Error system_error(const std::string& what) {
   return Error{ErrorKind::platform, what + ": " + std::strerror(errno)};
@@ -184,51 +188,112 @@ InstanceListener::~InstanceListener() {
   ::close(lock_fd_);
 }
 
+// One connection being read: what has come so far and until when it may take.
+struct InstanceListener::Pending {
+  UniqueFd fd;
+  Clock::time_point deadline;
+  std::string received;
+};
+
+// Every connection is read side by side, each within its own deadline, so a peer that holds
+// one open (or many) delays no other start; past MAX_PENDING_CONNECTIONS the oldest is dropped.
 void InstanceListener::serve() {
+  std::vector<Pending> pending;
   while (true) {
-    pollfd fds[] = {{listen_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    std::vector<pollfd> fds = {{listen_fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+    auto next_deadline = Clock::time_point::max();
+    for (const auto& connection : pending) {
+      fds.push_back({connection.fd.get(), POLLIN, 0});
+      next_deadline = std::min(next_deadline, connection.deadline);
+    }
+    const int timeout = pending.empty() ? -1 : std::max(milliseconds_until(next_deadline), 1);
+    if (::poll(fds.data(), fds.size(), timeout) < 0) {
       continue;  // EINTR; poll has no other failure with valid descriptors
     }
     if (fds[1].revents != 0) {
       return;
     }
-    const UniqueFd connection(
-        ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (connection) {
-      serve_connection(connection.get());
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && errno != EINTR) {
-      // Out of descriptors or memory: pause instead of spinning on a queue that stays ready.
-      pollfd stop[] = {{stop_fd_, POLLIN, 0}};
-      (void)::poll(stop, 1, static_cast<int>(ACCEPT_FAILURE_PAUSE.count()));
+    // Read the ready ones, then drop the finished, the failed and the late.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (fds[i + 2].revents != 0 && read_available(pending[i])) {
+        pending[i].fd.reset();
+      }
+    }
+    const auto now = Clock::now();
+    std::erase_if(pending, [now](const Pending& p) { return !p.fd || now >= p.deadline; });
+    if (fds[0].revents != 0) {
+      accept_connection(pending);
     }
   }
 }
 
-// Reads one bounded message; anything not from this user, malformed, cut short or too slow is
-// dropped unanswered, and the listener goes on with the next connection.
-void InstanceListener::serve_connection(int connection) const {
-  if (!peer_is_this_user(connection)) {
+void InstanceListener::accept_connection(std::vector<Pending>& pending) const {
+  UniqueFd connection(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  if (!connection) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNABORTED && errno != EINTR) {
+      // Out of descriptors or memory: pause instead of spinning on a queue that stays ready.
+      pollfd stop[] = {{stop_fd_, POLLIN, 0}};
+      (void)::poll(stop, 1, static_cast<int>(ACCEPT_FAILURE_PAUSE.count()));
+    }
     return;
   }
-  const auto deadline = Clock::now() + receive_timeout_;
-  const auto header = read_exactly(connection, detail::HANDOFF_HEADER_BYTES, deadline, stop_fd_);
-  if (!header) {
+  // Anything not from this user is closed unread.
+  if (!peer_is_this_user(connection.get())) {
     return;
   }
-  const auto body_length = detail::handoff_body_length(*header);
+  if (pending.size() >= MAX_PENDING_CONNECTIONS) {
+    pending.erase(pending.begin());
+  }
+  pending.push_back(Pending{
+      .fd = std::move(connection), .deadline = Clock::now() + receive_timeout_, .received = {}});
+}
+
+// Takes what the peer has sent; true once the connection is done with (its message handled,
+// or the peer closed, erred, or sent something malformed or oversized).
+bool InstanceListener::read_available(Pending& connection) const {
+  while (true) {
+    const auto wanted = bytes_still_wanted(connection.received);
+    if (!wanted) {
+      return true;  // a header no message has
+    }
+    if (*wanted == 0) {
+      deliver(connection);
+      return true;
+    }
+    std::string chunk(std::min(*wanted, RECEIVE_CHUNK), '\0');
+    const auto n = ::recv(connection.fd.get(), chunk.data(), chunk.size(), 0);
+    if (n > 0) {
+      connection.received.append(chunk.data(), static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      return false;  // more later
+    }
+    return true;  // closed early or failed
+  }
+}
+
+// How many more bytes the message needs: the header first, then the body it announces; nothing
+// when the header is malformed.
+std::optional<std::size_t> InstanceListener::bytes_still_wanted(const std::string& received) {
+  if (received.size() < detail::HANDOFF_HEADER_BYTES) {
+    return detail::HANDOFF_HEADER_BYTES - received.size();
+  }
+  const auto body_length = detail::handoff_body_length(
+      std::string_view(received).substr(0, detail::HANDOFF_HEADER_BYTES));
   if (!body_length) {
-    return;
+    return std::nullopt;
   }
-  const auto body = read_exactly(connection, *body_length, deadline, stop_fd_);
-  if (!body) {
-    return;
-  }
-  auto start = detail::decode_handoff_message(*header + *body);
+  return detail::HANDOFF_HEADER_BYTES + *body_length - received.size();
+}
+
+void InstanceListener::deliver(Pending& connection) const {
+  auto start = detail::decode_handoff_message(connection.received);
   if (!start || !receiver_(std::move(start).value())) {
     return;
   }
-  (void)write_all(connection, std::string_view(&detail::HANDOFF_ACK, 1), deadline);
+  (void)write_all(connection.fd.get(), std::string_view(&detail::HANDOFF_ACK, 1),
+                  connection.deadline);
 }
 
 }  // namespace veskaro::shell::posix

@@ -6,10 +6,13 @@
 #include <sys/un.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "../../src/instance_claim.hpp"
 #include "descriptor.hpp"
@@ -23,7 +26,8 @@ struct InstanceTimeouts {
   std::chrono::milliseconds connect{500};
   // The second copy waits this long to send its message and get the acknowledgement.
   std::chrono::milliseconds exchange{1000};
-  // The first copy gives one connection this long to deliver its whole message.
+  // The first copy gives each connection this long to deliver its whole message; it reads
+  // every connection at once, so one that stalls holds up no other.
   std::chrono::milliseconds receive{1000};
 };
 
@@ -48,9 +52,16 @@ class InstanceListener final : public detail::InstanceHold {
   InstanceListener(InstanceListener&&) = delete;
   InstanceListener& operator=(InstanceListener&&) = delete;
 
+  // Peers read side by side at most; one more drops the oldest.
+  static constexpr std::size_t MAX_PENDING_CONNECTIONS = 16;
+
  private:
+  struct Pending;
   void serve();
-  void serve_connection(int connection) const;
+  void accept_connection(std::vector<Pending>& pending) const;
+  [[nodiscard]] bool read_available(Pending& connection) const;
+  [[nodiscard]] static std::optional<std::size_t> bytes_still_wanted(const std::string& received);
+  void deliver(Pending& connection) const;
 
   int lock_fd_;
   int listen_fd_;
