@@ -163,3 +163,36 @@ class DeveloperTools(HardeningCase):
         self.assertEqual(self.env.desktop.visible_windows(prog.pid), [prog.wid], "one window")
         self.assertEqual(self.env.site.reports("resize", prog.since), [], "the page keeps the whole view")
         self.assertEqual(prog.stderr_text(), "", "nothing on stderr")
+
+
+class OwnFiles(HardeningCase):
+    ANSWERS_FILE = "permission-answers.json"
+    STATE_FILE = ".window-state.json"
+    HUGE = 100 * 1000 * 1000
+
+    def test_a_huge_answers_file_counts_as_malformed_and_a_killed_saves_leftovers_go(self):
+        # Answers that would grant the site notifications, padded far past any real file.
+        answers = b'{"origins": {"https://veskaro.ru": {"notifications": "allow"}}}'
+        padding = b" " * (1 << 20)
+
+        def prepare(prog):
+            data = prog.xdg["XDG_DATA_HOME"] / self.app_identifier
+            data.mkdir(parents=True, exist_ok=True)
+            with open(data / self.ANSWERS_FILE, "wb") as out:
+                out.write(answers)
+                for _ in range(self.HUGE // len(padding)):
+                    out.write(padding)
+            config = prog.xdg["XDG_CONFIG_HOME"] / self.app_identifier
+            config.mkdir(parents=True, exist_ok=True)
+            (config / (self.STATE_FILE + ".Ab12Zx")).write_text('{"main": ')
+            (data / (self.ANSWERS_FILE + ".q9W8e7")).write_text("{")
+
+        prog = self.launch_prepared("notify.html", prepare)
+        query = self.env.site.wait_report("query", prog.since, 30).value
+        self.assertEqual(query, {"state": "prompt", "permission": "default"}, "nothing was taken from the file")
+        config = prog.xdg["XDG_CONFIG_HOME"] / self.app_identifier
+        data = prog.xdg["XDG_DATA_HOME"] / self.app_identifier
+        self.assertEqual(sorted(p.name for p in config.iterdir() if p.name.startswith(self.STATE_FILE)), [],
+                         "no leftover of a save beside the window state")
+        self.assertEqual(sorted(p.name for p in data.iterdir() if p.name.startswith(self.ANSWERS_FILE)),
+                         [self.ANSWERS_FILE], "no leftover of a save beside the answers")

@@ -353,6 +353,32 @@ class ForeignPeer(InstanceTestCase):
         self.wait_in_front(prog, "the window to come forward for a start by the same user")
 
 
+class HeldSocket(InstanceTestCase):
+    HELD = 20  # more connections than the running copy reads at once
+
+    def test_connections_held_open_do_not_make_a_second_start_run_a_second_copy(self):
+        desktop = self.env.desktop
+        prog = self.new_program()
+        self.start(prog)
+        sock = instance_folder(prog) / SOCKET_FILE
+        poll(sock.exists, 10, what="the running copy's socket")
+        desktop.xdotool("windowminimize", "--sync", prog.wid)
+        poll(lambda: is_iconic(desktop, prog.wid), 10, what="the window to be minimized")
+        # The same user's peers that connect and then stall: silent, or half a message sent.
+        message = handoff_message(str(prog.home), [self.exe])
+        held = []
+        self.addCleanup(lambda: [peer.close() for peer in held])
+        for n in range(self.HELD):
+            peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            peer.connect(str(sock))
+            if n % 2:
+                peer.sendall(message[:len(message) // 2])
+            held.append(peer)
+        self.assertEqual(self.second_start(prog), 0, "exit status of a real second start")
+        self.wait_in_front(prog, "the running copy's window to come forward")
+        self.assertEqual(desktop.visible_windows(prog.pid), [prog.wid], "still the one window")
+
+
 def handoff_message(cwd: str, args: list) -> bytes:
     """A well-formed hand-off, so that only the sender's uid can be the reason it is refused."""
     def field(text):
