@@ -7,8 +7,8 @@
 namespace veskaro {
 
 // Pure: allows a request for the camera, the microphone or both when the requesting page is on
-// one of INTERNAL_HOSTS (the sign-in hosts included); everything else (other devices, other hosts, unparsable addresses) stays with the
-// web view.
+// one of INTERNAL_HOSTS (the sign-in hosts included); everything else (other devices, other hosts,
+// unparsable addresses) stays with the web view.
 [[nodiscard]] shell::PermissionAnswer decide_camera_grant(const shell::PermissionRequest& request);
 
 }  // namespace veskaro
