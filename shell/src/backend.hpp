@@ -173,7 +173,10 @@ class Backend {
   // Shows a finished download selected in its folder without holding up the event loop; when it
   // cannot be shown, a notice names the file instead, so the user always learns where it went.
   // Backends without a background way reveal at once.
-  virtual void reveal_download(std::string path) { (void)reveal_item_in_dir(path); }
+  virtual void reveal_download(std::string path) {
+    const auto where = std::move(path);
+    (void)reveal_item_in_dir(where);
+  }
 
   // Runs the loop until quit() is called.
   virtual void run(std::function<void()> on_ready) = 0;

@@ -29,7 +29,7 @@ std::string strip_subject(std::span<const DownloadAmount> running) {
   return running.front().name;
 }
 
-std::string with_subject(const std::string& subject, std::string amounts) {
+std::string with_subject(const std::string& subject, const std::string& amounts) {
   return subject.empty() ? amounts : subject + std::string(NAME_SEPARATOR) + amounts;
 }
 
