@@ -13,7 +13,7 @@ import sys
 import gi
 
 import accessible
-from desktop import file_uri_to_path, poll
+from desktop import Program, file_uri_to_path, poll
 from fixture_site import SLOW_DOWNLOAD_SIZE, download_body, slow_download_body
 from harness import HERE, E2ETestCase
 
@@ -124,24 +124,6 @@ class Downloads(E2ETestCase):
         self.env.file_manager_barrier()
         self.assertEqual(self.notices()[notices_before:], [], "no notice beside the file manager")
 
-    def test_a_file_the_file_manager_cannot_show_gets_a_notice_that_names_it(self):
-        notices_before, calls_before = len(self.notices()), len(self.env.file_manager_calls())
-        self.click_element(self.prog, self.prog.page, "unshown")
-        notice = self.wait_notice(notices_before, "a notification about the finished download")
-        self.assertEqual(notice["summary"], FINISHED)
-        self.assertEqual(notice["app_name"], "Veskaro")
-        self.assertEqual(notice["app_icon"], "ru.veskaro.desktop")
-        self.assertEqual(notice["hints"].get("desktop-entry"), "ru.veskaro.desktop")
-        self.assertEqual(notice["body"], "unshown-report.txt")
-        self.assertEqual(notice["actions"][0], "default")
-        calls = self.env.file_manager_calls()[calls_before:]
-        self.assertEqual([file_uri_to_path(c["uris"][0]) for c in calls],
-                         [self.prog.downloads / "unshown-report.txt"], "it was tried first")
-        # A click on the notice asks the file manager again.
-        self.click_notification(notice["id"])
-        poll(lambda: len(self.env.file_manager_calls()) > calls_before + 1, 20,
-             what="the reveal asked for by the notification")
-
     def test_a_name_too_long_for_the_disk_is_shortened_keeping_its_extension(self):
         long_name = "veskaro-" + "x" * 240 + ".txt"  # fixtures/download_progress.html's "long"
         calls_before = len(self.env.file_manager_calls())
@@ -187,6 +169,60 @@ class Downloads(E2ETestCase):
         self.assertEqual(self.env.file_manager_calls()[calls_before:], [], "a failed download is not revealed")
 
 
+class UnshownFile(E2ETestCase):
+    """A finished file neither the file manager nor a folder program can show: then, and only then,
+    a notice names it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.notices_log = cls.start_notification_standin("notifications-unshown.jsonl")
+
+    def notices(self):
+        return [json.loads(line) for line in self.notices_log.read_text().splitlines() if line.strip()]
+
+    def wait_notice(self, before, what):
+        return poll(lambda: self.notices()[before] if len(self.notices()) > before else None, 30, what=what)
+
+    def click_notification(self, nid):
+        Downloads.click_notification(self, nid)
+
+    def launch_without_folder_program(self):
+        """The program with no program for folders: the recorder no longer claims them."""
+        env = self.env
+        env.site.configure(home="download_progress.html")
+        since = env.site.mark()
+        prog = Program(self.exe, env.desktop, env.artifacts / "runs" / self.id().split(".", 1)[1])
+        for path in (prog.xdg["XDG_DATA_HOME"] / "applications" / "open-url.desktop",
+                     prog.xdg["XDG_CONFIG_HOME"] / "mimeapps.list"):
+            text = path.read_text().replace("inode/directory;", "").replace("inode/directory=open-url.desktop\n", "")
+            path.write_text(text)
+        prog.start()
+        self.addCleanup(prog.stop)
+        prog.since = since
+        prog.wid = prog.window()
+        prog.page = self.wait_ready(prog, since)
+        return prog
+
+    def test_a_file_the_file_manager_cannot_show_gets_a_notice_that_names_it(self):
+        notices_before, calls_before = len(self.notices()), len(self.env.file_manager_calls())
+        self.prog = self.launch_without_folder_program()
+        self.click_element(self.prog, self.prog.page, "unshown")
+        notice = self.wait_notice(notices_before, "a notification about the finished download")
+        self.assertEqual(notice["summary"], FINISHED)
+        self.assertEqual(notice["app_name"], "Veskaro")
+        self.assertEqual(notice["app_icon"], "ru.veskaro.desktop")
+        self.assertEqual(notice["hints"].get("desktop-entry"), "ru.veskaro.desktop")
+        self.assertEqual(notice["body"], "unshown-report.txt")
+        self.assertEqual(notice["actions"][0], "default")
+        calls = self.env.file_manager_calls()[calls_before:]
+        self.assertEqual([file_uri_to_path(c["uris"][0]) for c in calls],
+                         [self.prog.downloads / "unshown-report.txt"], "it was tried first")
+        # A click on the notice asks the file manager again.
+        self.click_notification(notice["id"])
+        poll(lambda: len(self.env.file_manager_calls()) > calls_before + 1, 20,
+             what="the reveal asked for by the notification")
+
+
 class StripForPeople(E2ETestCase):
     """The strip as a person reads and stops it (through assistive technology, the mouse and the
     keyboard), and the question a close asks while a download runs."""
@@ -229,8 +265,9 @@ class StripForPeople(E2ETestCase):
     def start_held(self):
         since = self.env.site.mark()
         self.click_element(self.prog, self.prog.page, "known")
-        # Lets a download the test stopped leave the server; a passed test leaves nothing waiting.
-        self.addCleanup(lambda: self.env.site.release_download(2))
+        # Lets the server's side of a download the test stopped go on from the hold it stands at,
+        # and end at the closed connection: no release is left over for the next test.
+        self.addCleanup(self.env.site.release_download)
         poll(lambda: self.env.site.entries(since, lambda e: e.kind == "held"), 30, what="the first hold")
         return self.wait_text("veskaro-video.bin — 1,0 МБ из 4,0 МБ, 25 %")
 
