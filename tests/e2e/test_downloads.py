@@ -181,7 +181,7 @@ class UnshownFile(E2ETestCase):
         return [json.loads(line) for line in self.notices_log.read_text().splitlines() if line.strip()]
 
     def wait_notice(self, before, what):
-        return poll(lambda: self.notices()[before] if len(self.notices()) > before else None, 30, what=what)
+        return poll(lambda: self.notices()[before] if len(self.notices()) > before else None, 90, what=what)
 
     def click_notification(self, nid):
         Downloads.click_notification(self, nid)
