@@ -81,6 +81,7 @@ TEST(DeferredBackend, TheToolkitsServicesAreUnavailableUntilItIsLoaded) {
     EXPECT_FALSE(status);
   });
   EXPECT_TRUE(done);
+  deferred.backend->reveal_download("/home/u/Downloads/early.bin");
 
   ASSERT_TRUE(deferred.backend->initialise(ShellConfiguration{}));
   veskaro::shell::WindowSettings main;
@@ -89,6 +90,10 @@ TEST(DeferredBackend, TheToolkitsServicesAreUnavailableUntilItIsLoaded) {
   EXPECT_TRUE(deferred.backend->monitors());
   EXPECT_TRUE(deferred.backend->open_url("https://veskaro.ru/"));
   EXPECT_EQ(deferred.gui->opened_urls, std::vector<std::string>{"https://veskaro.ru/"});
+  // A finished download reaches the toolkit's own background reveal, not a reveal at once.
+  deferred.backend->reveal_download("/home/u/Downloads/a.bin");
+  EXPECT_EQ(deferred.gui->revealed_downloads, std::vector<std::string>{"/home/u/Downloads/a.bin"});
+  EXPECT_TRUE(deferred.gui->revealed_paths.empty());
 }
 
 TEST(DeferredBackend, AToolkitThatCannotBeLoadedFailsTheBuildWithItsReason) {

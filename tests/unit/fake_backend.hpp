@@ -104,6 +104,7 @@ class FakeBackend final : public shell::detail::Backend {
   void set_activation_token(std::string token) override { activation_token = std::move(token); }
   shell::Status open_url(std::string_view url) override;
   shell::Status reveal_item_in_dir(std::string_view path) override;
+  void reveal_download(std::string path) override { revealed_downloads.push_back(std::move(path)); }
   // Runs on_ready, then the queued tasks until quit() or until none is left.
   void run(std::function<void()> on_ready) override;
   void quit() override { quitting = true; }
@@ -123,7 +124,8 @@ class FakeBackend final : public shell::detail::Backend {
   shell::PhysicalPosition cursor{10, 20};
   std::vector<std::string> opened_urls;
   std::vector<std::string> revealed_paths;
-  shell::Status open_result;                                                // what open_url answers
+  std::vector<std::string> revealed_downloads;  // finished downloads shown in the background
+  shell::Status open_result;                    // what open_url answers
   std::vector<std::vector<shell::InitializationScript>> extension_scripts;  // per window
   std::vector<FakeWindow*> created;  // the windows not yet released, in order (owned by the core)
   std::string activation_token;

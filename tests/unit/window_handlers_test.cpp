@@ -202,11 +202,12 @@ TEST_F(WithMainWindow, FinishedDownloadsAreRevealedOnlyWhenSavedAndSuccessful) {
       {std::nullopt, true, false},
   };
   for (const auto& c : cases) {
-    fake.backend->revealed_paths.clear();
+    fake.backend->revealed_downloads.clear();
     shell::DownloadEvent event = shell::DownloadFinished{
         .url = "https://veskaro.ru/a.pdf", .path = c.path, .success = c.success};
     EXPECT_TRUE(handle_download_event(fake.app(), shell::WebviewInfo{"main"}, event));
-    EXPECT_EQ(fake.backend->revealed_paths.size(), c.revealed ? 1U : 0U);
+    EXPECT_EQ(fake.backend->revealed_downloads.size(), c.revealed ? 1U : 0U);
+    EXPECT_TRUE(fake.backend->revealed_paths.empty()) << "never at once, holding up the window";
   }
   // A download about to start keeps the web view's destination.
   shell::DownloadEvent started = shell::DownloadRequested{"https://veskaro.ru/a.pdf", "/d/a.pdf"};

@@ -129,6 +129,13 @@ void DeferredBackend::open_url_in_background(std::string url, std::function<void
   (*gui)->open_url_in_background(std::move(url), std::move(on_done));
 }
 
+void DeferredBackend::reveal_download(std::string path) {
+  // Without a toolkit there is no window whose download could have finished.
+  if (auto gui = loaded()) {
+    (*gui)->reveal_download(std::move(path));
+  }
+}
+
 void DeferredBackend::run(std::function<void()> on_ready) {
   // The shell runs the loop only after a successful initialise; without a toolkit there is no
   // loop, and the application simply ends.

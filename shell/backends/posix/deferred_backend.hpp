@@ -41,6 +41,7 @@ class DeferredBackend final : public detail::Backend {
   Status open_url(std::string_view url) override;
   Status reveal_item_in_dir(std::string_view path) override;
   void open_url_in_background(std::string url, std::function<void(Status)> on_done) override;
+  void reveal_download(std::string path) override;
   void run(std::function<void()> on_ready) override;
   void quit() override;
   // Thread-safe (the single-instance mechanism posts from its own thread). Before the toolkit is
