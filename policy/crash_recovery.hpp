@@ -1,14 +1,15 @@
 // What the window does when the engine's page process ends abnormally: load the page again, but
-// not in a loop: a page that brings its process down at once gets one reload per interval, and
-// in between the window explains what happened.
+// not in a loop: a page that brings its process down at once gets one reload per
+// shell::WEB_PROCESS_RECOVERY_SPAN (the same on every engine), and in between the window explains
+// what happened.
 #pragma once
 
 #include <chrono>
 #include <optional>
 
-namespace veskaro {
+#include "veskaro/shell/load_failure.hpp"
 
-inline constexpr std::chrono::seconds CRASH_RELOAD_INTERVAL{10};
+namespace veskaro {
 
 enum class CrashResponse : bool { reload, explain };
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "veskaro/shell/load_failure.hpp"
+
 namespace veskaro::shell::detail {
 
 // Which part of the engine ended.
@@ -22,9 +24,6 @@ enum class WebProcessRecovery : std::uint8_t {
   reload,       // reload the page in the same web view
   none,
 };
-
-// At most one recovery in this span; a failure sooner after the last one is left as it is.
-inline constexpr std::chrono::seconds WEB_PROCESS_RECOVERY_SPAN{10};
 
 // The line written for each failure the program notices.
 inline constexpr std::string_view WEB_PROCESS_FAILED_PREFIX = "web view process failed: ";

@@ -12,6 +12,11 @@
 
 namespace veskaro::shell {
 
+// After an engine process ends, the window recovers (reloads, or makes its web view again) at
+// most once in this span, on every engine: a page that brings its process down at once is not
+// reloaded in a loop.
+inline constexpr std::chrono::seconds WEB_PROCESS_RECOVERY_SPAN{10};
+
 // Why, in terms every engine can report.
 enum class LoadFailureReason : std::uint8_t {
   name_not_resolved,  // the host's name did not resolve
