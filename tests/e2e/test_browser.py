@@ -7,9 +7,7 @@ import subprocess
 import sys
 import unittest
 
-import gi
-from gi.repository import Gio, GLib
-
+from accessible import join_accessibility_bus
 from desktop import Program, poll
 from harness import HERE, E2ETestCase
 
@@ -189,22 +187,12 @@ class Language(E2ETestCase):
             self.assertIn(name, names)
 
     def accessibility(self):
-        """The accessibility bus, which the sandbox leaves out, and Atspi to read the window."""
-        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    env=self.env.desktop.env(), stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: (launcher.terminate(), launcher.wait(5)))
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        poll(lambda: bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)), None,
-                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()[0], 20,
-             what="the accessibility bus")
-        saved = os.environ.pop("NO_AT_BRIDGE", None)
-        if saved is not None:
-            self.addCleanup(os.environ.__setitem__, "NO_AT_BRIDGE", saved)
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-        return Atspi
+        """The accessibility bus, which the sandbox leaves out, and Atspi to read the window: one
+        bus for the class, since a second launcher leaves the programs it serves unseen."""
+        cls = type(self)
+        if getattr(cls, "_atspi", None) is None:
+            cls._atspi = join_accessibility_bus(cls)
+        return cls._atspi
 
     def menu_items(self, atspi):
         """The names of the program's menu items that show now."""

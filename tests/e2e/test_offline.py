@@ -13,11 +13,12 @@ from pathlib import Path
 
 import gi
 
+from accessible import application, join_accessibility_bus, showing
 from desktop import poll
 from harness import DARK, E2ETestCase
 
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+gi.require_version("GLib", "2.0")
+from gi.repository import GLib  # noqa: E402
 
 BUTTON = (0x3A, 0x5B, 0xD9)  # the screen's button (window/failure_screen.cpp)
 TOLERANCE = 6
@@ -77,21 +78,7 @@ class OfflineScreen(E2ETestCase):
     @classmethod
     def setUpClass(cls):
         # The screen's text is read the way assistive technology reads it.
-        cls._a11y = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                     env=cls.env.desktop.env(), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        cls.addClassCleanup(lambda: (cls._a11y.terminate(), cls._a11y.wait(5)))
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        poll(lambda: bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)), None,
-                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()[0], 20,
-             what="the accessibility bus")
-        saved = os.environ.pop("NO_AT_BRIDGE", None)
-        if saved is not None:
-            cls.addClassCleanup(os.environ.__setitem__, "NO_AT_BRIDGE", saved)
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-        cls.atspi = Atspi
+        cls.atspi = join_accessibility_bus(cls)
 
     # ---- what the window shows --------------------------------------------------------------
     def screen_shown(self, prog) -> bool:
@@ -103,31 +90,35 @@ class OfflineScreen(E2ETestCase):
         button = sum(1 for p in pixels if near(p, BUTTON))
         return dark * 2 > len(pixels) and button >= 20
 
-    def texts(self):
-        """Every name and text the program's accessible tree holds, web content included."""
-        atspi = self.atspi
-        desktop = atspi.get_desktop(0)
-        out = []
-
+    def each_node(self, visit):
+        """Calls `visit` on every node of the program's accessible tree, web content included; a
+        node that goes away while it is read is skipped."""
         def walk(node, depth=0):
             if node is None or depth > 40:
                 return
             try:
-                name = node.get_name()
-                if name:
-                    out.append(name)
-                text = node.get_text_iface()
-                if text is not None:
-                    out.append(atspi.Text.get_text(text, 0, atspi.Text.get_character_count(text)))
+                visit(node)
                 for i in range(node.get_child_count()):
                     walk(node.get_child_at_index(i), depth + 1)
             except GLib.Error:
                 pass
 
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == self.app_identifier:
-                walk(app)
+        walk(application(self.atspi, self.app_identifier))
+
+    def texts(self):
+        """Every name and text the program's accessible tree holds, web content included."""
+        atspi = self.atspi
+        out = []
+
+        def visit(node):
+            name = node.get_name()
+            if name:
+                out.append(name)
+            text = node.get_text_iface()
+            if text is not None:
+                out.append(atspi.Text.get_text(text, 0, atspi.Text.get_character_count(text)))
+
+        self.each_node(visit)
         return out
 
     def document_addresses(self):
@@ -135,25 +126,14 @@ class OfflineScreen(E2ETestCase):
         atspi = self.atspi
         found = []
 
-        def walk(node, depth=0):
-            if node is None or depth > 40:
-                return
-            try:
-                if node.get_role() in (atspi.Role.DOCUMENT_WEB, atspi.Role.DOCUMENT_FRAME):
-                    document = node.get_document_iface()
-                    if document is not None:
-                        found.extend(v for k, v in atspi.Document.get_document_attributes(document).items()
-                                     if k.lower() in ("uri", "docurl", "url"))
-                for i in range(node.get_child_count()):
-                    walk(node.get_child_at_index(i), depth + 1)
-            except GLib.Error:
-                pass
+        def visit(node):
+            if node.get_role() in (atspi.Role.DOCUMENT_WEB, atspi.Role.DOCUMENT_FRAME):
+                document = node.get_document_iface()
+                if document is not None:
+                    found.extend(v for k, v in atspi.Document.get_document_attributes(document).items()
+                                 if k.lower() in ("uri", "docurl", "url"))
 
-        desktop = atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == self.app_identifier:
-                walk(app)
+        self.each_node(visit)
         return found
 
     def wait_screen(self, prog, heading):
@@ -251,27 +231,11 @@ class OfflineScreen(E2ETestCase):
         self.assertEqual(ready.value["href"], "https://veskaro.ru/")
 
     def _buttons(self, out):
-        # The push buttons the user can see in the program's window.
+        """The push buttons the user can see in the program's window: a hidden bar's button is no
+        way on."""
         atspi = self.atspi
-        desktop = atspi.get_desktop(0)
-
-        def walk(node, depth=0):
-            if node is None or depth > 40:
-                return
-            try:
-                # Only what is on screen: a hidden bar's button is no way on.
-                if node.get_role() == atspi.Role.PUSH_BUTTON and \
-                        node.get_state_set().contains(atspi.StateType.SHOWING):
-                    out.append(node)
-                for i in range(node.get_child_count()):
-                    walk(node.get_child_at_index(i), depth + 1)
-            except GLib.Error:
-                pass
-
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is not None and app.get_name() == self.app_identifier:
-                walk(app)
+        self.each_node(lambda node: out.append(node) if node.get_role() == atspi.Role.PUSH_BUTTON
+                       and showing(atspi, node) else None)
 
     # ---- the web process ---------------------------------------------------------------------
     def test_killed_web_process_brings_the_site_back(self):

@@ -14,6 +14,7 @@ import time
 import gi
 
 import prompt_bar
+from accessible import join_accessibility_bus
 from desktop import poll
 from harness import HERE, E2ETestCase
 
@@ -256,21 +257,7 @@ class AccessiblePrompt(E2ETestCase):
     def setUpClass(cls):
         # One accessibility bus for the class: a second launcher after the first has gone leaves
         # the programs it serves unseen.
-        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                                    env=cls.env.desktop.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        cls.addClassCleanup(lambda: (launcher.terminate(), launcher.wait(5)))
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        poll(lambda: bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                   "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)), None,
-                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()[0], 20,
-             what="the accessibility bus")
-        # The program's toolkit joins the accessibility bus only when it is not told to stay away.
-        saved = os.environ.pop("NO_AT_BRIDGE", None)
-        if saved is not None:
-            cls.addClassCleanup(os.environ.__setitem__, "NO_AT_BRIDGE", saved)
-        gi.require_version("Atspi", "2.0")
-        from gi.repository import Atspi
-        cls.atspi = Atspi
+        cls.atspi = join_accessibility_bus(cls)
 
     def setUp(self):
         self.assertTrue(os.path.isfile(self.mock_capture_exe),
