@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "gtk_handle.hpp"
+#include "gtk_style.hpp"
 #include "gtk_window.hpp"
 
 namespace veskaro::shell::gtk {
@@ -77,19 +77,6 @@ class OutsideBarWidgets {
   std::string return_to_;
 };
 
-void style(GtkWidget* widget, GtkStyleProvider* css) {
-  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), css,
-                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(
-        GTK_CONTAINER(widget),
-        +[](GtkWidget* child, gpointer provider) {
-          style(child, static_cast<GtkStyleProvider*>(provider));
-        },
-        css);
-  }
-}
-
 }  // namespace
 
 GtkWidget* wrap_with_outside_bar(WebKitWebView* view, GtkWidget* page) {
@@ -97,9 +84,7 @@ GtkWidget* wrap_with_outside_bar(WebKitWebView* view, GtkWidget* page) {
   auto* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, BAR_SPACING);
   gtk_widget_set_name(bar, BAR_NAME);
   auto* widgets = new OutsideBarWidgets(view, bar);
-  const GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(css.get(), BAR_CSS, -1, nullptr);
-  style(bar, GTK_STYLE_PROVIDER(css.get()));
+  apply_style_sheet(bar, BAR_CSS);
   gtk_widget_set_no_show_all(bar, TRUE);
   gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), page, TRUE, TRUE, 0);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../../src/permission_prompt_text.hpp"
-#include "gtk_handle.hpp"
+#include "gtk_style.hpp"
 
 namespace veskaro::shell::gtk {
 
@@ -93,25 +93,7 @@ class PromptBar {
     std::function<void(PromptOutcome)> on_outcome;
   };
 
-  void style() {
-    const GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-    gtk_css_provider_load_from_data(css.get(), BAR_CSS, -1, nullptr);
-    apply_style(bar_, GTK_STYLE_PROVIDER(css.get()));
-  }
-
-  // The rule must reach the bar's inner boxes and label, which have style contexts of their own.
-  static void apply_style(GtkWidget* widget, GtkStyleProvider* css) {
-    gtk_style_context_add_provider(gtk_widget_get_style_context(widget), css,
-                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    if (GTK_IS_CONTAINER(widget)) {
-      gtk_container_forall(
-          GTK_CONTAINER(widget),
-          +[](GtkWidget* child, gpointer provider) {
-            apply_style(child, static_cast<GtkStyleProvider*>(provider));
-          },
-          css);
-    }
-  }
+  void style() { apply_style_sheet(bar_, BAR_CSS); }
 
   // GTK's close button shows only an icon; a screen reader needs a word for it.
   static void name_close_button(GtkWidget* widget) {
