@@ -329,8 +329,10 @@ class StripForPeople(E2ETestCase):
 
         buttons = self.close_window()
         accessible.click(self.atspi, self.env.desktop, buttons["Закрыть"])
+        # Closing cancels the download: nothing revealed, no partial file, nothing on stderr.
         self.assertEqual(self.prog.wait_exit(20), 0, self.prog.stderr_tail())
         self.assert_nothing_shown_or_kept()
+        self.assertEqual(self.prog.stderr_text(), "", "nothing on stderr")
 
     def test_closing_with_nothing_downloading_asks_nothing(self):
         self.env.desktop.activate(self.prog.wid)

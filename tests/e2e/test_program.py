@@ -247,27 +247,6 @@ class Downloads(E2ETestCase):
                          "no part of the broken download is left")
 
 
-class CancelledDownload(E2ETestCase):
-    """The program is closed while a download is under way: WebKit cancels the download."""
-
-    def test_download_cancelled_by_closing_the_program_is_not_revealed_and_leaves_no_file(self):
-        site, desktop = self.env.site, self.env.desktop
-        fm_before = self.env.file_manager_calls()
-        prog = self.launch_here("downloads.html")
-        self.addCleanup(site.release_downloads)
-        since = self.click_element(prog, prog.page, "held")
-        site.wait(lambda e: e.kind == "held", since, 20, "the held download to start")
-        # It has become a download: its file is in the download folder, part written.
-        poll(lambda: list(prog.downloads.iterdir()), 20, what="the download's file to appear")
-        desktop.activate(prog.wid)
-        desktop.key("alt+F4")
-        self.assertEqual(prog.wait_exit(20), 0, f"exit status; stderr:\n{prog.stderr_tail()}")
-        self.env.file_manager_barrier()
-        self.assertEqual(self.env.file_manager_calls(), fm_before, "nothing is revealed")
-        self.assertEqual(sorted(p.name for p in prog.downloads.iterdir()), [], "no partial file is left")
-        self.assertEqual(prog.stderr_text(), "", "nothing on stderr")
-
-
 class Exit(E2ETestCase):
     def test_closing_the_window_ends_the_program_and_all_it_started(self):
         desktop = self.env.desktop
