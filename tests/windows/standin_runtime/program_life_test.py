@@ -389,13 +389,19 @@ class EngineEvents(ProgramCase):
         reveals = named(run.calls(), "SHOpenFolderAndSelectItems")
         self.assertEqual([r["path"] for r in reveals], [expected])
 
-        # A failed one reveals nothing.
-        run.play(event="navigation", uri=SITE)  # a new document may download once
+        self.close_and_expect_success(run)
+        assert_every_handler_removed(self, run)
+
+        # A failed one reveals nothing. A new run: a window downloads on its own only once a
+        # minute, whatever documents it loads.
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE)
         run.play(event="download", uri="https://veskaro.ru/files/broken.pdf",
                  path="C:\\users\\Public\\broken.pdf", total=10)
         self.assertFalse(named(run.calls(), "download_settled")[-1]["cancelled"])
-        run.play(event="download_end", download=1, state="interrupted")
-        self.assertEqual(len(named(run.calls(), "SHOpenFolderAndSelectItems")), 1)
+        run.play(event="download_end", download=0, state="interrupted")
+        self.assertEqual(named(run.calls(), "SHOpenFolderAndSelectItems"), [])
         self.close_and_expect_success(run)
         assert_every_handler_removed(self, run)
 
