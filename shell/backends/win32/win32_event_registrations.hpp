@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <ranges>
 #include <utility>
 #include <vector>
 
@@ -41,8 +40,8 @@ class EventRegistrations {
   // Removes every handler kept, the latest first.
   void remove_all() {
     auto removals = std::exchange(removals_, {});
-    for (auto& removal : std::ranges::reverse_view(removals)) {
-      removal();
+    for (auto removal = removals.rbegin(); removal != removals.rend(); ++removal) {
+      (*removal)();
     }
   }
 
