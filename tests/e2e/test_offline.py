@@ -142,6 +142,14 @@ class OfflineScreen(E2ETestCase):
              what=f"the screen's heading {heading!r}")
         return self.texts()
 
+    def launch_with_the_site_failing(self):
+        """Starts the program while the site answers 503; returns the mark before the start and the
+        program, once the failure screen shows."""
+        since = self.env.site.mark()
+        prog = self.launch_here("history.html", wait_page=False, home_status=503)
+        self.wait_screen(prog, UNREACHABLE)
+        return since, prog
+
     # ---- the site's own pages ---------------------------------------------------------------
     def test_site_down_shows_the_screen_and_comes_back_by_itself(self):
         site = self.env.site
@@ -164,9 +172,7 @@ class OfflineScreen(E2ETestCase):
 
     def test_server_error_shows_the_screen_until_the_site_answers(self):
         site = self.env.site
-        since = site.mark()
-        prog = self.launch_here("history.html", wait_page=False, home_status=503)
-        self.wait_screen(prog, UNREACHABLE)
+        since, prog = self.launch_with_the_site_failing()
         tries = len(site.entries(since, lambda e: e.path == "/" and e.kind == "request"))
         site.set_home_status(200)
         since = site.mark()
@@ -176,9 +182,7 @@ class OfflineScreen(E2ETestCase):
 
     def test_network_coming_back_retries_at_once(self):
         site = self.env.site
-        since = site.mark()
-        prog = self.launch_here("history.html", wait_page=False, home_status=503)
-        self.wait_screen(prog, UNREACHABLE)
+        since, prog = self.launch_with_the_site_failing()
 
         def tries():
             return site.entries(since, lambda e: e.path == "/" and e.kind == "request")

@@ -14,7 +14,7 @@ import time
 import gi
 
 import prompt_bar
-from accessible import join_accessibility_bus
+from accessible import application, find_all, join_accessibility_bus, showing
 from desktop import poll
 from harness import HERE, E2ETestCase
 
@@ -266,32 +266,17 @@ class AccessiblePrompt(E2ETestCase):
     def prompt(self):
         """The shown info bar of the program: (description, {button name: accessible}), or None."""
         atspi = self.atspi
-        desktop = atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            if app is None or app.get_name() != self.app_identifier:
-                continue
-            bars = []
-            self._find(app, atspi.Role.INFO_BAR, bars)
-            shown = [b for b in bars if b.get_state_set().contains(atspi.StateType.SHOWING)]
-            if not shown:
-                return None
-            self.assertEqual(len(shown), 1, "one question at a time")
-            bar = shown[0]
-            self.assertEqual(bar.get_name(), "Запрос разрешения")
-            buttons = []
-            self._find(bar, atspi.Role.PUSH_BUTTON, buttons)
-            return bar.get_description(), {b.get_name(): b for b in buttons}
-        return None
-
-    def _find(self, node, role, out):
-        for i in range(node.get_child_count()):
-            child = node.get_child_at_index(i)
-            if child is None:
-                continue
-            if child.get_role() == role:
-                out.append(child)
-            self._find(child, role, out)
+        app = application(atspi, self.app_identifier)
+        if app is None:
+            return None
+        shown = [b for b in find_all(app, atspi.Role.INFO_BAR) if showing(atspi, b)]
+        if not shown:
+            return None
+        self.assertEqual(len(shown), 1, "one question at a time")
+        bar = shown[0]
+        self.assertEqual(bar.get_name(), "Запрос разрешения")
+        buttons = find_all(bar, atspi.Role.PUSH_BUTTON)
+        return bar.get_description(), {b.get_name(): b for b in buttons}
 
     def centre(self, button):
         extents = button.get_extents(self.atspi.CoordType.SCREEN)

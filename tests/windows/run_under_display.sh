@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs a Windows test program under Wine on a display of its own, with Wine's web browser
-# pointed at a script that records the addresses it is given (the opener's capturing handler).
-# usage: run_under_display.sh WINE-RUNNER PROGRAM [ARGS...]
+# Runs a Windows test under Wine on a display of its own, with Wine's web browser pointed at a
+# script that records the addresses it is given (the opener's capturing handler), and Wine's
+# exceptions inside window procedures made visible.
+# usage: run_under_display.sh WINE-RUNNER COMMAND [ARGS...]
+#   COMMAND is run as given: the runner with a test program, or a driver that starts the runner.
 set -euo pipefail
 runner=$1
 shift
@@ -20,7 +22,8 @@ export VESKARO_OPENER_LOG="$work/opened.log"
 # Wine; it only logs it. Such a line fails the run.
 export WINEDEBUG=-all,err+seh
 status=0
-xvfb-run -a -s "-screen 0 1920x1080x24" "$runner" "$@" 2> >(tee "$work/stderr.log" >&2) || status=$?
+# Large enough for the window at a scale of 1.5 (the system keeps a window within the screen).
+xvfb-run -a -s "-screen 0 2560x1600x24" "$@" 2> >(tee "$work/stderr.log" >&2) || status=$?
 wait
 if grep -q 'err:seh' "$work/stderr.log"; then
   echo "an exception was raised and ignored inside a window procedure" >&2

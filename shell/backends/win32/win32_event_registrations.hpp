@@ -40,8 +40,10 @@ class EventRegistrations {
   // Removes every handler kept, the latest first.
   void remove_all() {
     auto removals = std::exchange(removals_, {});
-    for (auto removal = removals.rbegin(); removal != removals.rend(); ++removal) {
-      (*removal)();
+    while (!removals.empty()) {
+      auto removal = std::move(removals.back());
+      removals.pop_back();
+      removal();
     }
   }
 
