@@ -5,7 +5,6 @@ restarts and the language of the web view's own words."""
 import os
 import subprocess
 import sys
-import unittest
 
 from accessible import join_accessibility_bus
 from desktop import Program, poll
@@ -242,9 +241,6 @@ class FileDrops(E2ETestCase):
         desktop.xdotool("sleep", "0.3", "mouseup", 1)
         return source, dropped
 
-    # Known fault, not yet found: with a real XDND drag the page's drop event comes, but its
-    # DataTransfer lists the text/uri-list and text/html and no Files, so the list is empty.
-    @unittest.expectedFailure
     def test_the_pages_drop_zone_receives_the_file(self):
         site = self.env.site
         prog = self.launch_here("drops.html")
@@ -253,8 +249,10 @@ class FileDrops(E2ETestCase):
         report = site.wait_report("dropped", since, 20).value
         self.assertEqual(report, [{"name": "dropped.html", "size": dropped.stat().st_size,
                                    "text": dropped.read_text()}],
-                         [e.value for e in site.reports("drop-types", since)])
+                         [e.value for e in site.reports("drop", since)])
         self.assertEqual(source.stdout.readline().strip(), "dropped")
+        self.assertEqual(site.reports("left", since), [], "the page was left")
+        self.assertEqual(site.reports("local", since), [], "the dropped file ran")
 
     def test_a_file_dropped_elsewhere_never_replaces_the_site(self):
         site, desktop = self.env.site, self.env.desktop
