@@ -77,6 +77,12 @@ install(TARGETS veskaro-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The toolkit's backend, which the program loads from this place relative to its own.
 if(VESKARO_BACKEND_AS_MODULE)
   install(TARGETS veskaro-backend-gtk LIBRARY DESTINATION ${VESKARO_BACKEND_MODULE_INSTALL_DIR})
+  # Beside it, what each web process loads for WebKit's words in Russian, and their catalogue.
+  set(_web_process_install_dir "${VESKARO_BACKEND_MODULE_INSTALL_DIR}/${VESKARO_WEB_PROCESS_FOLDER}")
+  install(TARGETS veskaro-web-process-words LIBRARY DESTINATION ${_web_process_install_dir})
+  get_filename_component(_catalogue_install_dir
+                         "${_web_process_install_dir}/${VESKARO_WEB_PROCESS_CATALOGUE_RELATIVE}" DIRECTORY)
+  install(FILES "${VESKARO_WEB_PROCESS_CATALOGUE}" DESTINATION ${_catalogue_install_dir})
 endif()
 install(FILES "${VESKARO_DESKTOP_FILE}" DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES "${VESKARO_METAINFO_FILE}" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

@@ -10,6 +10,8 @@ DEBIAN_PACKAGES=(
   clang-14 libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # WebKit's Russian catalogue for the web process (msgfmt, msgcat, msgunfmt)
+  gettext
   # icons and their checks
   imagemagick librsvg2-bin icnsutils
   # browser tests

@@ -173,6 +173,15 @@ class Language(E2ETestCase):
         self.assertEqual(widths["plain"], widths[expected],
                          f"a submit button's own label is as wide as the {expected} one: {widths}")
 
+    def test_the_words_inside_pages_follow_the_users_language(self):
+        # WebKit's own Russian catalogue has none of these; the program brings them.
+        prog = self.launch_here("language.html")
+        words = self.env.site.wait_report("validation", prog.since, 20).value
+        if russian_locale():
+            self.assertEqual(words, {"field": "Заполните это поле", "file": "Выберите файл"})
+        else:
+            self.assertEqual(words, {"field": "Fill out this field", "file": "Select a file"})
+
     def test_the_context_menu_speaks_the_users_language(self):
         atspi = self.accessibility()
         prog = self.launch_here("language.html")

@@ -10,6 +10,7 @@
 #include "gtk_downloads.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_icon.hpp"
+#include "gtk_language.hpp"
 #include "gtk_permissions.hpp"
 #include "gtk_present.hpp"
 #include "gtk_spelling.hpp"
@@ -39,6 +40,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const std::string& identifier) {
   connect_downloads(context.get());
   attach_permission_memory(context.get(), data_dir.get());
   enable_spell_checking(context.get());
+  supply_web_process_words(context.get());
   return context;
 }
 

@@ -3,9 +3,9 @@
 // used; only its words change.
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "../../src/context_menu_text.hpp"
+#include "gtk_language.hpp"
 #include "gtk_window.hpp"
 
 namespace veskaro::shell::gtk {
@@ -65,14 +65,6 @@ std::optional<ContextMenuCommand> command_of(WebKitContextMenuAction action) {
     default:
       return std::nullopt;
   }
-}
-
-bool user_prefers_russian() {
-  std::vector<std::string> languages;
-  for (const char* const* name = g_get_language_names(); *name != nullptr; ++name) {
-    languages.emplace_back(*name);
-  }
-  return detail::prefers_russian(languages);
 }
 
 // The same action under the new label, usable exactly when the old item was.
