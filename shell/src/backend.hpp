@@ -128,6 +128,8 @@ struct WindowObserver {
   // A process of the window's engine ended: what the window does to bring the site back.
   std::function<WebProcessRecovery(const std::string& label, WebProcessFailure failure)>
       on_web_process_failed;
+  // The web view could not be made again after its engine ended: the window can show nothing.
+  std::function<void(const std::string& label, const Error& error)> on_web_view_lost;
 };
 
 // What a program fixes about its backend when it is linked; nothing a user or a page can change.

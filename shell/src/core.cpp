@@ -9,6 +9,7 @@
 #include "commands/window_commands.hpp"
 #include "page_channel.hpp"
 #include "veskaro/shell/fatal.hpp"
+#include "web_process_recovery.hpp"
 
 namespace veskaro::shell::detail {
 
@@ -109,6 +110,9 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
   };
   observer.on_load_failure = [handler = settings.on_load_failure](const LoadFailure& failure) {
     return handler ? handler(failure) : LoadFailureAnswer{LeaveToEngine{}};
+  };
+  observer.on_web_view_lost = [this](const std::string& /*label*/, const Error& error) {
+    handle_web_view_lost(error);
   };
   facts_.observe(observer);
   facts_.window_opened(settings.label, settings.on_new_window, settings.on_download,
@@ -239,6 +243,14 @@ bool Core::notification_allowed(const std::string& label, const std::string& pag
   }
   const auto page = url::parse(page_uri);
   return page && gate->second(*page);
+}
+
+// A blank window that cannot come back ends the program, as a first web view that cannot be
+// made does: one line and the abnormal status. The extensions hear of the exit first, so the
+// window's place and size are kept for the next start.
+void Core::handle_web_view_lost(const Error& error) {
+  notify_exit();
+  fail_fast(web_view_lost_report(error.message));
 }
 
 bool Core::handle_close_requested(const std::string& label) {

@@ -46,6 +46,8 @@ class Core {
   [[nodiscard]] bool notification_allowed(const std::string& label, const std::string& page_uri);
   bool handle_close_requested(const std::string& label);
   void handle_window_destroyed(const std::string& label);
+  // A window's web view could not be made again: the program ends with its line.
+  [[noreturn]] void handle_web_view_lost(const Error& error);
   Result<std::string> handle_page_call(const std::string& label, const PageCall& call);
   Result<Startup> initialise_extension(Extension& extension);
   Status post_page_message(std::string_view label, std::string_view message);

@@ -30,4 +30,11 @@ std::string_view recovery_report(WebProcessFailure failure, WebProcessRecovery r
              : "it ended again soon after the last recovery; left as it is";
 }
 
+std::string web_view_lost_report(std::string_view error) {
+  std::string line(WEB_PROCESS_FAILED_PREFIX);
+  line.append(error);
+  line.append("; the program ends");
+  return line;
+}
+
 }  // namespace veskaro::shell::detail

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "veskaro/shell/load_failure.hpp"
@@ -38,5 +39,9 @@ using RecoveryClock = std::chrono::steady_clock;
 // The detail of the failure's line: what failed and what is done about it.
 [[nodiscard]] std::string_view recovery_report(WebProcessFailure failure,
                                                WebProcessRecovery recovery);
+
+// The line for a web view that could not be made again (the error says why): the program ends,
+// as it does when its first web view cannot be made.
+[[nodiscard]] std::string web_view_lost_report(std::string_view error);
 
 }  // namespace veskaro::shell::detail

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +82,32 @@ TEST(WebProcessRecovery, TheCoreRecoversEachWindowOnItsOwnWithOneLinePerFailure)
   }
   EXPECT_EQ(count, 4U) << lines;
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 4) << lines;
+}
+
+// Says on standard error when it hears of the exit, so a death test can see the order.
+class ExitWitness final : public Extension {
+ public:
+  [[nodiscard]] std::string_view name() const override { return "exit-witness"; }
+  Result<Startup> initialise(AppHandle) override { return Startup::proceed; }
+  void on_exit(AppHandle) override { std::fputs("exit heard\n", stderr); }
+};
+
+TEST(WebProcessRecovery, AWebViewThatCannotBeMadeAgainEndsTheProgramAfterTheExitNotification) {
+  EXPECT_EQ(detail::web_view_lost_report("cannot create the web view (0x80070005)"),
+            "web view process failed: cannot create the web view (0x80070005); the program ends");
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        std::vector<std::unique_ptr<Extension>> witness;
+        witness.push_back(std::make_unique<ExitWitness>());
+        veskaro::fakes::FakeShell shell({}, std::move(witness));
+        if (WindowBuilder(shell.app(), "main", site()).build()) {
+          shell.backend->window("main")->observer.on_web_view_lost(
+              "main", Error{ErrorKind::unavailable, "cannot create the web view (0x80070005)"});
+        }
+      },
+      "^exit heard\nweb view process failed: cannot create the web view \\(0x80070005\\); the "
+      "program ends\n$");
 }
 
 TEST(ThemeChanges, ReachThePagesThatListenAsAnApplicationEvent) {

@@ -31,6 +31,10 @@ using FrameCreated = ComCallback<ICoreWebView2FrameCreatedEventHandler, ICoreWeb
 using ProcessFailed = ComCallback<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
                                   ICoreWebView2ProcessFailedEventArgs*>;
 
+Error creation_error(HRESULT result) {
+  return Error{ErrorKind::unavailable, "cannot create the web view (" + hresult_text(result) + ")"};
+}
+
 }  // namespace
 
 Status Win32NativeWindow::start_webview(const WindowContext& context) {
@@ -69,15 +73,27 @@ Status Win32NativeWindow::wait_for_webview() {
     return Error{ErrorKind::unavailable, "the window was closed before its web view was made"};
   }
   if (!controller_ || !webview_) {
-    return Error{ErrorKind::unavailable,
-                 "cannot create the web view (" + hresult_text(creation_result_) + ")"};
+    return creation_error(creation_result_);
   }
   return success();
 }
 
+void Win32NativeWindow::creation_failed(HRESULT result) {
+  creation_result_ = result;
+  if (std::exchange(remaking_, false)) {
+    report_lost_webview(creation_error(result));
+  }
+}
+
+void Win32NativeWindow::report_lost_webview(const Error& error) {
+  if (window_ != nullptr && observer_.on_web_view_lost) {
+    observer_.on_web_view_lost(settings_.label, error);
+  }
+}
+
 HRESULT Win32NativeWindow::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || environment == nullptr || window_ == nullptr) {
-    creation_result_ = FAILED(result) ? result : E_UNEXPECTED;
+    creation_failed(FAILED(result) ? result : E_UNEXPECTED);
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::share(environment);
@@ -89,21 +105,22 @@ HRESULT Win32NativeWindow::on_environment(HRESULT result, ICoreWebView2Environme
                                 }));
   if (const HRESULT started = environment->CreateCoreWebView2Controller(window_, completed.get());
       FAILED(started)) {
-    creation_result_ = started;
+    creation_failed(started);
   }
   return S_OK;
 }
 
 HRESULT Win32NativeWindow::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || controller == nullptr || window_ == nullptr) {
-    creation_result_ = FAILED(result) ? result : E_UNEXPECTED;
+    creation_failed(FAILED(result) ? result : E_UNEXPECTED);
     return S_OK;
   }
   ComPtr<ICoreWebView2> webview;
   if (FAILED(controller->get_CoreWebView2(webview.put())) || !webview) {
-    creation_result_ = E_UNEXPECTED;
+    creation_failed(E_UNEXPECTED);
     return S_OK;
   }
+  remaking_ = false;
   webview_ = std::move(webview);
   ComPtr<ICoreWebView2Controller2> controller2;
   if (SUCCEEDED(controller->QueryInterface(IID_ICoreWebView2Controller2,

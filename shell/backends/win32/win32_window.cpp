@@ -363,8 +363,11 @@ void Win32NativeWindow::remake_webview() {
   drop_webview();
   creation_result_ = S_OK;
   pending_url_ = std::string(settings_.url.href());
+  remaking_ = true;
   if (const auto started = start_webview(context_); !started) {
+    remaking_ = false;
     creation_result_ = E_FAIL;
+    report_lost_webview(started.error());
   }
 }
 

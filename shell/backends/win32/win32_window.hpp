@@ -139,6 +139,10 @@ class Win32NativeWindow final : public detail::NativeWindow {
   void drop_webview();
   // Makes the web view again from a new environment and loads the site in it.
   void remake_webview();
+  // Making the web view failed. Start-up waits for this outcome; a web view being made again
+  // has nobody waiting, so the core hears that the window has lost it.
+  void creation_failed(HRESULT result);
+  void report_lost_webview(const Error& error);
   // The system's theme preference changed: the core hears of it when the theme is another.
   void on_theme_setting_changed();
   // win32_permissions.cpp: the web view's permission requests go to the core; a failure to hook
@@ -167,6 +171,8 @@ class Win32NativeWindow final : public detail::NativeWindow {
   WINDOWPLACEMENT saved_placement_{};
   std::optional<std::string> pending_url_;
   HRESULT creation_result_ = S_OK;
+  // The web view is being made again after its engine ended.
+  bool remaking_ = false;
   // The engine's completion handlers outlive a window closed before they are called.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   ComPtr<ICoreWebView2Environment> environment_;

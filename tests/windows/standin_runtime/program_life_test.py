@@ -24,6 +24,12 @@ IDENTIFIER = "ru.veskaro.desktop"
 BACKGROUND = [5, 5, 10, 255]
 START_FAILURE = "Failed to setup app: error encountered during setup hook: "
 ABNORMAL_STATUS = 3
+# The window-state file's record members, in the order every platform writes them (a zoom other
+# than 100 % would follow; the Windows web view keeps no page zoom of the program's).
+RECORD_MEMBERS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible",
+                  "decorated", "fullscreen"]
+LOGICAL_SIZE = [1280, 840]  # the client area on a first start at a scale of 1
+MINIMUM_SIZE = [900, 600]
 WAIT_SECONDS = 60
 
 OPTIONS = None
@@ -75,11 +81,12 @@ class Run:
     def wait_for(self, predicate, what):
         deadline = time.monotonic() + WAIT_SECONDS
         while time.monotonic() < deadline:
+            ended = self.process.poll() is not None  # before reading: its last calls are in
             calls = self.calls()
             found = [call for call in calls if predicate(call)]
             if found:
                 return found[0]
-            if self.process.poll() is not None:
+            if ended:
                 raise AssertionError(f"the program ended ({self.process.returncode}) before "
                                      f"{what}: {self.errors()!r}")
             time.sleep(0.05)
@@ -95,12 +102,13 @@ class Run:
             events.write(json.dumps(event) + "\n")
         deadline = time.monotonic() + WAIT_SECONDS
         while time.monotonic() < deadline:
+            ended = self.process.poll() is not None
             done = [c for c in self.calls() if c["call"] == "event_done"]
             if len(done) > done_before:
                 if not done[done_before]["played"]:
                     raise AssertionError(f"the stand-in could not play {event}")
                 return
-            if self.process.poll() is not None:
+            if ended:
                 raise AssertionError(f"the program ended while playing {event}")
             time.sleep(0.05)
         raise AssertionError(f"{event} was not played within {WAIT_SECONDS} s")
@@ -159,6 +167,17 @@ def assert_every_handler_removed(case, run):
     removed = sorted(c["token"] for c in named(calls, "remove_handler") if c["found"])
     case.assertTrue(added)
     case.assertEqual(removed, added)
+
+
+def window_report(run):
+    """How the program's window stands now, as the stand-in reads it on the program's thread."""
+    run.play(event="report_window")
+    return named(run.calls(), "window_report")[-1]
+
+
+def client_size(report):
+    left, top, right, bottom = report["client"]
+    return [right - left, bottom - top]
 
 
 def named(calls, name):
@@ -227,12 +246,29 @@ class StartUp(ProgramCase):
         self.assert_nothing_unimplemented(run)
 
     def test_the_web_view_follows_the_client_area(self):
+        state_file = user_folder("Roaming") / IDENTIFIER / ".window-state.json"
+        state_file.unlink(missing_ok=True)
+        self.addCleanup(lambda: state_file.unlink(missing_ok=True))
         run = self.start()
         run.wait_for_call("ICoreWebView2.Navigate")
-        run.play(event="resize_window", width=1111, height=777)
-        bounds = named(run.calls(), "ICoreWebView2Controller.put_Bounds")
-        self.assertEqual(bounds[-1]["bounds"], bounds[-1]["parent_client"])
-        self.assertNotEqual(bounds[-1]["bounds"], bounds[0]["bounds"])
+        first = window_report(run)
+        outer = first["outer"]
+        frame = [outer[2] - outer[0] - LOGICAL_SIZE[0], outer[3] - outer[1] - LOGICAL_SIZE[1]]
+        # (the outer size the user drags the window to, the client area it then has)
+        cases = [
+            (None, LOGICAL_SIZE),
+            ([1111 + frame[0], 777 + frame[1]], [1111, 777]),
+            ([300, 200], MINIMUM_SIZE),  # the minimum stops the shrink
+        ]
+        for size, client in cases:
+            with self.subTest(size=size):
+                if size is not None:
+                    run.play(event="resize_window", width=size[0], height=size[1])
+                report = window_report(run)
+                self.assertEqual(client_size(report), client, report)
+                bounds = named(run.calls(), "ICoreWebView2Controller.put_Bounds")[-1]
+                self.assertEqual(bounds["bounds"], report["client"])
+        self.close_and_expect_success(run)
 
     def test_the_oldest_runtime_still_starts_and_navigates(self):
         run = self.start("oldest")
@@ -275,6 +311,51 @@ class Focus(ProgramCase):
         run.play(event="move_window", x=321, y=123)
         after = named(run.calls(), "ICoreWebView2Controller.NotifyParentWindowPositionChanged")
         self.assertGreater(len(after), before)
+        self.close_and_expect_success(run)
+
+
+class SecondStart(ProgramCase):
+    def start_second_copy(self, run):
+        """Starts the program again, as the user would, and returns how it ended."""
+        log = run.folder / "second-calls.jsonl"
+        # With Wine itself: the runner's start-up lock can be held while the first copy runs.
+        environment = dict(os.environ, VESKARO_STANDIN_LOG=windows_path(log),
+                           WINEPREFIX=str(wine_prefix()), WINEDLLOVERRIDES="mscoree,mshtml=")
+        second = subprocess.run(["wine", str(run.folder / "veskaro-desktop.exe")],
+                                env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                timeout=WAIT_SECONDS, check=False)
+        self.assertFalse(log.is_file() and log.read_text(encoding="utf-8").strip(),
+                         "the second copy made no web view")
+        return second
+
+    def test_a_second_start_restores_the_minimized_window_with_the_focus_in_the_page(self):
+        state_file = user_folder("Roaming") / IDENTIFIER / ".window-state.json"
+        self.addCleanup(lambda: state_file.unlink(missing_ok=True))
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        opened = window_report(run)
+        run.play(event="show_window", how="minimize")
+        self.assertTrue(window_report(run)["minimized"])
+        focus_moves = len(named(run.calls(), "ICoreWebView2Controller.MoveFocus"))
+
+        second = self.start_second_copy(run)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        self.assertEqual(second.stderr, b"")
+        deadline = time.monotonic() + WAIT_SECONDS
+        report = window_report(run)
+        while (report["minimized"] or not report["foreground"]) and time.monotonic() < deadline:
+            time.sleep(0.1)
+            report = window_report(run)
+        self.assertEqual({key: report[key] for key in
+                          ("minimized", "visible", "foreground", "focus_in_window")},
+                         {"minimized": False, "visible": True, "foreground": True,
+                          "focus_in_window": True}, report)
+        self.assertEqual(report["outer"], opened["outer"], "where it was")
+        self.assertGreater(len(named(run.calls(), "ICoreWebView2Controller.MoveFocus")),
+                           focus_moves, "the keyboard focus moved into the page")
+        self.assertEqual(named(run.calls(), "ICoreWebView2Controller.put_Bounds")[-1]["bounds"],
+                         report["client"])
         self.close_and_expect_success(run)
 
 
@@ -474,6 +555,41 @@ class ProcessFailures(ProgramCase):
         self.assertEqual(run.wait_for_exit(), 0, run.errors())
         assert_every_handler_removed(self, run)
 
+    # (what fails from now on, whether the call itself refuses, its HRESULT; the error the line
+    # gives, as start-up gives it)
+    REMAKE_FAILURES = [
+        ("environment", False, "0x80070002", "cannot create the web view (0x80070002)"),
+        ("controller", False, "0x80070005", "cannot create the web view (0x80070005)"),
+        ("controller", True, "0x8007000E", "cannot create the web view (0x8007000E)"),
+        ("environment", True, "0x80004005", "cannot start the web view (0x80004005)"),
+    ]
+
+    def test_a_web_view_that_cannot_be_made_again_ends_the_program_with_its_line(self):
+        state_file = user_folder("Roaming") / IDENTIFIER / ".window-state.json"
+        self.addCleanup(lambda: state_file.unlink(missing_ok=True))
+        for what, at_once, result, error in self.REMAKE_FAILURES:
+            with self.subTest(what=what, at_once=at_once):
+                state_file.unlink(missing_ok=True)
+                run = self.start()
+                run.wait_for_call("ICoreWebView2.Navigate")
+                run.play(event="move_window", x=210, y=160)
+                run.play(event="fail_creation", what=what, result=result, at_once=at_once)
+                run.play(event="process_failed", kind=self.BROWSER)
+                self.assertEqual(run.wait_for_exit(), ABNORMAL_STATUS)
+                # Two lines (CR LF: standard error is in text mode): the failure and its remedy,
+                # then the remedy's failure; the window is not left blank.
+                self.assertEqual(run.errors(),
+                                 self.LINE + "the browser process ended; making the web view "
+                                 "again and loading the site\r\n" +
+                                 self.LINE + error + "; the program ends\r\n")
+                calls = run.calls()
+                self.assertEqual(len(named(calls, "CreateCoreWebView2EnvironmentWithOptions")), 2)
+                self.assertEqual(len(named(calls, "ICoreWebView2.Navigate")), 1)
+                assert_every_handler_removed(self, run)
+                # The window's place is kept, as on any exit.
+                saved = json.loads(state_file.read_text(encoding="utf-8"))["main"]
+                self.assertEqual((saved["x"], saved["y"]), (210, 160))
+
     def test_a_failed_render_process_reloads_the_page(self):
         run = self.start()
         run.wait_for_call("ICoreWebView2.Navigate")
@@ -544,14 +660,43 @@ class Ending(ProgramCase):
     def state_file(self):
         return user_folder("Roaming") / IDENTIFIER / ".window-state.json"
 
-    def test_closing_the_window_writes_its_state_and_ends_with_success(self):
-        self.state_file().unlink(missing_ok=True)
-        run = self.start()
-        run.wait_for_call("ICoreWebView2.Navigate")
-        self.close_and_expect_success(run)
-        self.assertTrue(self.state_file().is_file())
-        self.assertIsInstance(json.loads(self.state_file().read_text(encoding="utf-8")), dict)
-        self.assertTrue(named(run.calls(), "ICoreWebView2Controller.Close"))
+    def test_closing_the_window_writes_its_state_in_the_exact_layout_and_ends_with_success(self):
+        self.addCleanup(lambda: self.state_file().unlink(missing_ok=True))
+        # (what the user does before closing, as events; the record expected, from the window's
+        # places before and after: the first, the one before the last change, the last)
+        cases = [
+            ("as it opened", [],
+             lambda first, before, last: record(LOGICAL_SIZE, last, [0, 0], False)),
+            ("moved", [dict(event="move_window", x=200, y=150)],
+             lambda first, before, last: record(LOGICAL_SIZE, [200, 150], first, False)),
+            ("resized, moved and maximized",
+             [dict(event="resize_window", width=1000, height=700),
+              dict(event="move_window", x=120, y=90),
+              dict(event="show_window", how="maximize")],
+             lambda first, before, last: record(client_size(before), last, [120, 90], True)),
+        ]
+        for name, events, expected in cases:
+            with self.subTest(name):
+                self.state_file().unlink(missing_ok=True)
+                run = self.start()
+                run.wait_for_call("ICoreWebView2.Navigate")
+                first = window_report(run)
+                before = first
+                for event in events:
+                    before = window_report(run)
+                    run.play(**event)
+                last = window_report(run)
+                self.close_and_expect_success(run)
+                self.assertTrue(named(run.calls(), "ICoreWebView2Controller.Close"))
+                # Byte for byte as the Linux program writes it: two-space indents, LF line
+                # breaks, none at the end.
+                text = self.state_file().read_bytes().decode("utf-8")
+                table = json.loads(text)
+                self.assertEqual(list(table), ["main"])
+                self.assertEqual(list(table["main"]), RECORD_MEMBERS, "members and their order")
+                self.assertEqual(table["main"], expected(first["outer"][:2], before,
+                                                         last["outer"][:2]), (first, before, last))
+                self.assertEqual(text, json.dumps(table, indent=2), "layout of the file")
 
     # (what fails, its setting, the HRESULT)
     FAILURES = [
@@ -577,6 +722,13 @@ class Ending(ProgramCase):
         self.close_and_expect_success(run)
         self.assertTrue(self.state_file().is_file())
         self.assertEqual(named(run.calls(), "ICoreWebView2.Navigate"), [])
+
+
+def record(client, place, previous, maximized):
+    """A window's record as the state file holds it."""
+    return {"width": client[0], "height": client[1], "x": place[0], "y": place[1],
+            "prev_x": previous[0], "prev_y": previous[1], "maximized": maximized,
+            "visible": True, "decorated": True, "fullscreen": False}
 
 
 class Restoring(ProgramCase):

@@ -13,6 +13,8 @@
 //   VESKARO_STANDIN_ENVIRONMENT_DELAY_MS how late it completes
 //   VESKARO_STANDIN_CONTROLLER_RESULT    HRESULT the controller completes with
 //   VESKARO_STANDIN_CONTROLLER_DELAY_MS  how late it completes
+// and, while the program runs, that every later environment or controller fails (event
+// "fail_creation"), as a runtime removed or broken under a running program would.
 // Revealing a file in its folder (SHOpenFolderAndSelectItems) is recorded in place of opening
 // the system's file manager.
 // Completions and events run on the thread that created the environment, from its messages
@@ -196,11 +198,28 @@ struct Runtime {
   UINT_PTR next_timer = 100;
   std::wstring events_path;
   std::uint64_t events_read = 0;
+  // Set by the test while the program runs: what fails from then on ("environment",
+  // "controller"), with its HRESULT, returned by the call itself or given to its completion.
+  struct Failure {
+    HRESULT result = S_OK;
+    bool at_once = false;
+  };
+  std::map<std::string, Failure> failing;
 };
 
 Runtime& runtime() {
   static Runtime state;
   return state;
+}
+
+// How a creation of `what` ends: as the test made it fail while the program ran, or as the
+// setting chosen at start says.
+Runtime::Failure creation_outcome(const std::string& what, const wchar_t* setting) {
+  const auto& failing = runtime().failing;
+  if (const auto found = failing.find(what); found != failing.end()) {
+    return found->second;
+  }
+  return Runtime::Failure{result_from(setting), false};
 }
 
 void poll_events();
@@ -1276,13 +1295,17 @@ class Environment final : public Object<StubICoreWebView2Environment> {
     if (!is_window) {
       return E_INVALIDARG;
     }
+    const auto outcome = creation_outcome("controller", L"VESKARO_STANDIN_CONTROLLER_RESULT");
+    if (outcome.at_once) {
+      return outcome.result;
+    }
     auto& state = runtime();
     state.parent = parent;
     // The view's area: a real child window that draws nothing.
     state.view =
         ::CreateWindowExW(0, WINDOW_CLASS.data(), L"", WS_CHILD | WS_VISIBLE, 0, 0, client.right,
                           client.bottom, parent, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-    const HRESULT result = result_from(L"VESKARO_STANDIN_CONTROLLER_RESULT");
+    const HRESULT result = outcome.result;
     post_after(delay_from(L"VESKARO_STANDIN_CONTROLLER_DELAY_MS"),
                [parent, result,
                 held = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(
@@ -1380,6 +1403,55 @@ bool focus_window(const json& /*event*/) {
   }
   ::SetFocus(runtime().view);
   return ::SetFocus(root) != nullptr || ::GetFocus() == root;
+}
+
+// The user minimizes, maximizes or restores the window (its buttons, or Windows+arrows).
+bool show_window(const json& event) {
+  static const std::map<std::string, int> commands = {
+      {"minimize", SW_MINIMIZE}, {"maximize", SW_MAXIMIZE}, {"restore", SW_RESTORE}};
+  const HWND root = host_window();
+  const auto command = commands.find(event.value("how", ""));
+  if (root == nullptr || command == commands.end()) {
+    return false;
+  }
+  ::ShowWindow(root, command->second);
+  return true;
+}
+
+// How the window stands as the user sees it: minimized, shown, in front, its size and client
+// area, and where the keyboard focus is.
+bool report_window(const json& /*event*/) {
+  const HWND root = host_window();
+  if (root == nullptr) {
+    return false;
+  }
+  RECT outer{};
+  RECT client{};
+  ::GetWindowRect(root, &outer);
+  ::GetClientRect(root, &client);
+  const HWND focus = ::GetFocus();
+  const auto& state = runtime();
+  record("window_report", {{"minimized", ::IsIconic(root) != FALSE},
+                           {"visible", ::IsWindowVisible(root) != FALSE},
+                           {"foreground", ::GetForegroundWindow() == root},
+                           {"outer", rect_json(outer)},
+                           {"client", rect_json(client)},
+                           {"focus_in_window", focus == root || ::IsChild(root, focus) != FALSE},
+                           {"view", state.view != nullptr}});
+  return true;
+}
+
+// From now on every environment or controller made fails with the given HRESULT.
+bool fail_creation(const json& event) {
+  const std::string what = event.value("what", "");
+  if (what != "environment" && what != "controller") {
+    return false;
+  }
+  const std::string result = event.value("result", "0x80004005");
+  runtime().failing[what] =
+      Runtime::Failure{static_cast<HRESULT>(std::strtoul(result.c_str(), nullptr, 0)),
+                       event.value("at_once", false)};
+  return true;
 }
 
 // A system setting changed, as Windows tells every top-level window.
@@ -1482,6 +1554,15 @@ bool play(const json& event) {
   }
   if (kind == "setting_change") {
     return setting_change(event);
+  }
+  if (kind == "show_window") {
+    return show_window(event);
+  }
+  if (kind == "report_window") {
+    return report_window(event);
+  }
+  if (kind == "fail_creation") {
+    return fail_creation(event);
   }
   const auto found = webview_events().find(kind);
   WebView* webview = current_webview().get();
@@ -1588,7 +1669,11 @@ STDAPI CreateCoreWebView2EnvironmentWithOptions(
     return E_POINTER;
   }
   start_dispatcher();
-  const HRESULT result = result_from(L"VESKARO_STANDIN_ENVIRONMENT_RESULT");
+  const auto outcome = creation_outcome("environment", L"VESKARO_STANDIN_ENVIRONMENT_RESULT");
+  if (outcome.at_once) {
+    return outcome.result;
+  }
+  const HRESULT result = outcome.result;
   post_after(delay_from(L"VESKARO_STANDIN_ENVIRONMENT_DELAY_MS"),
              [result, held = Ref<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::share(
                           handler)] {
