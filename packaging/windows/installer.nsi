@@ -97,6 +97,7 @@ FunctionEnd
 !insertmacro VESKARO_CLOSE_RUNNING_COPY "un."
 
 Function .onInit
+  Call SelectSectionsFromCommandLine
   ; The same or a newer version installs over the one there; an older one refuses.
   ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
   ${If} $0 != ""
@@ -178,6 +179,16 @@ Section /o "un.Удалить настройки и данные сайта" Sec
   RMDir /r "$APPDATA\${APP_IDENTIFIER}"
   RMDir /r "$LOCALAPPDATA\${APP_IDENTIFIER}"
 SectionEnd
+
+; Administrators choose the desktop shortcut with /DESKTOPSHORTCUT (it also ticks the box).
+Function SelectSectionsFromCommandLine
+  ${GetParameters} $0
+  ClearErrors
+  ${GetOptions} $0 "/DESKTOPSHORTCUT" $1
+  ${IfNot} ${Errors}
+    SectionSetFlags ${SectionDesktop} ${SF_SELECTED}
+  ${EndIf}
+FunctionEnd
 
 Function un.onInit
   ${GetParameters} $0

@@ -4,10 +4,12 @@
 usage: check_installer.py resources|lifecycle|runtime --installer SETUP.EXE --program EXE ...
 
 resources: the installer's version block, manifest and icon read back with pefile.
-lifecycle: a silent install (files byte for byte, shortcut, uninstall key), the installed program
-  starting into its missing-runtime dialog and closed by a second install, a silent uninstall that keeps the user's data, an
-  upgrade over an older build in a folder given with /D= that keeps the state file, and a newer
-  installed version that makes this one refuse.
+lifecycle: the missing-runtime message of an install without /S, read and answered; a silent
+  install (files byte for byte, shortcuts, uninstall key), the installed program starting into its
+  missing-runtime dialog and closed by a second install, the desktop shortcut on request, a silent
+  uninstall that keeps the user's data, an upgrade over an older build in a folder given with /D=
+  that keeps the state file and that a copy which will not close stops, and a newer installed
+  version that makes this one refuse.
 runtime: the runtime check finds a runtime registered per user or per machine, and none when the
   keys are missing or name the removed version 0.0.0.0.
 """
@@ -26,13 +28,29 @@ import xml.etree.ElementTree as ElementTree
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 RUNTIME_KEY = r"Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 EXIT_OLDER_VERSION = 3
+EXIT_PROGRAM_RUNNING = 4
+# The installer's word when the runtime is missing, with the product's name in its place.
+MISSING_RUNTIME_MESSAGE = (
+    "Для работы {0} нужна среда выполнения Microsoft Edge WebView2, а на этом компьютере её нет."
+    "\n\nОткрыть страницу загрузки на сайте Microsoft? Установка {0} продолжится; программа "
+    "заработает, когда среда выполнения будет установлена.")
+# The message box's Yes button.
+IDYES = 6
 # How long a step may take before the check gives up on it, in seconds.
 PATIENCE = 60
 # The shell link's AppUserModel property set and the identifier's id in it.
 APP_USER_MODEL_FORMAT = uuid.UUID("9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3")
 APP_USER_MODEL_ID = 5
+# What Wine logs (with WINEDEBUG=fixme+shell) when a shell link's property store is given a value
+# it will not keep.
+WINE_LINK_PROPERTY_STUB = "fixme:shell:propertystore_SetValue"
 
 failures = []
+
+
+def expected_failure(what, reason):
+    """A check this system cannot make, said as such rather than passed."""
+    print(f"xfail {what} ({reason})", flush=True)
 
 
 def check(condition, what):
@@ -182,12 +200,26 @@ class Installation:
         self.program_name = constant(arguments.identity, "PACKAGE_NAME") + ".exe"
         self.state_file_name = constant(arguments.window_state, "DEFAULT_WINDOW_STATE_FILE_NAME")
         self.key = UNINSTALL_KEY + "\\" + self.identifier
+        defines = open(arguments.defines, encoding="utf-8").read()
+
+        def defined(name):
+            return re.search(rf'^!define {name} "([^"]*)"$', defines, re.M).group(1)
+        self.instance_window = [defined("INSTANCE_WINDOW_CLASS"), defined("INSTANCE_WINDOW_NAME")]
+        self.download_page = defined("WEBVIEW2_DOWNLOAD_PAGE")
         local = os.path.join(wine.profile, "AppData", "Local")
         self.default_folder = os.path.join(local, "Programs", self.product)
         self.shortcut = os.path.join(wine.profile, "AppData", "Roaming", "Microsoft", "Windows",
                                      "Start Menu", "Programs", self.product + ".lnk")
+        self.desktop_shortcut = os.path.join(wine.profile, "Desktop", self.product + ".lnk")
         self.state_folder = os.path.join(wine.profile, "AppData", "Roaming", self.identifier)
         self.profile_folder = os.path.join(local, self.identifier)
+
+    def windows_folder(self):
+        return "C:\\users\\" + os.path.basename(self.wine.profile) + \
+            "\\AppData\\Local\\Programs\\" + self.product
+
+    def windows_program(self):
+        return self.windows_folder() + "\\" + self.program_name
 
     def forget_everything(self):
         """Whatever an earlier, interrupted run left in the prefix."""
@@ -196,8 +228,9 @@ class Installation:
                        self.wine.host_path(r"C:\VeskaroCustom"),
                        self.wine.host_path(r"C:\VeskaroElsewhere")):
             shutil.rmtree(folder, ignore_errors=True)
-        if os.path.exists(self.shortcut):
-            os.remove(self.shortcut)
+        for shortcut in (self.shortcut, self.desktop_shortcut):
+            if os.path.exists(shortcut):
+                os.remove(shortcut)
 
     def install(self, installer, *options):
         return self.wine.run(installer, "/S", *options).returncode
@@ -243,6 +276,67 @@ class Installation:
         return replacements["OUTPUT_FILE"], program
 
 
+def check_shortcut(setup, path, name, install_log, shortcuts_made=1):
+    """The shortcut's target, icon, working folder and AppUserModelID, read from the file."""
+    check(os.path.isfile(path), f"{name} is made")
+    if not os.path.isfile(path):
+        return
+    windows_program = setup.windows_program()
+    link = read_shell_link(path)
+    check((link["target"] or "").lower() == windows_program.lower(),
+          f"{name} starts the installed program: {link['target']}")
+    check(((link["icon"][0] or "").lower(), link["icon"][1]) == (windows_program.lower(), 0),
+          f"{name} shows the program's first icon: {link['icon']}")
+    check((link["working"] or "").lower() == setup.windows_folder().lower(),
+          f"{name} starts in the installed folder: {link['working']}")
+    carries = f"{name} carries the AppUserModelID {setup.identifier}: {link['app_id']}"
+    log = install_log.decode("utf-8", "replace")
+    if link["app_id"] is None and WINE_LINK_PROPERTY_STUB in log:
+        # Wine 8's shell link answers the property store's SetValue and Commit with success but
+        # keeps nothing, and its IShellLinkDataList::AddDataBlock is a stub too: the saved file
+        # has no PropertyStoreDataBlock. What can be seen is that the installer called both on
+        # each shortcut it made; the value is read from the file only on Windows.
+        calls = re.findall(r"propertystore_(\w+)", log)
+        check(calls == ["SetValue", "Commit"] * shortcuts_made,
+              f"the installer sets and commits each shortcut's AppUserModelID: {calls}")
+        expected_failure(carries, "Wine's shell link saves no property store")
+    else:
+        check(link["app_id"] == setup.identifier, carries)
+
+
+def record_opened_addresses(setup, work):
+    """Points Wine's web browser at a script that records the addresses it is given; returns the
+    function that reads them."""
+    log, recorder = os.path.join(work, "opened.log"), os.path.join(work, "record-address.sh")
+    open(log, "w").close()
+    with open(recorder, "w", encoding="utf-8") as script:
+        script.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >>'{log}'\n")
+    os.chmod(recorder, 0o755)
+    setup.wine.run("reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/t",
+                   "REG_SZ", "/d", recorder, "/f")
+    return lambda: open(log, encoding="utf-8").read().splitlines()
+
+
+def check_missing_runtime_message(setup, opened):
+    """Started without /S where no runtime is registered, the installer says so in its first
+    message box, and Yes opens Microsoft's download page in the browser."""
+    installer = setup.wine.start(setup.arguments.installer)
+    try:
+        answered = setup.wine.run(setup.arguments.helper, "answer-message", str(PATIENCE),
+                                  str(IDYES), timeout=PATIENCE + 10)
+        shown = answered.stdout.decode("utf-8", "replace")
+        check(answered.returncode == 0, "without /S and without a runtime a message box shows")
+        expected = MISSING_RUNTIME_MESSAGE.format(setup.product)
+        check(f"title: Установка {setup.product}\n" in shown, "under the installer's Russian title")
+        check("text: " + expected + "\n" in shown, f"it says the runtime is missing: {shown!r}")
+        check(wait_until(lambda: setup.download_page in opened()),
+              f"Yes opens {setup.download_page} in the browser: {opened()}")
+    finally:
+        # The wizard it goes on to is not part of this check.
+        installer.kill()
+        installer.wait()
+
+
 def check_fresh_install(setup):
     a, wine = setup.arguments, setup.wine
     # Wine reports the shell link property store's calls it does not carry out.
@@ -258,31 +352,9 @@ def check_fresh_install(setup):
                                                 "uninstall.exe"]),
           f"nothing else is in the folder: {sorted(os.listdir(folder))}")
 
-    windows_folder = "C:\\users\\" + os.path.basename(wine.profile) + \
-        "\\AppData\\Local\\Programs\\" + setup.product
-    windows_program = windows_folder + "\\" + setup.program_name
-    check(os.path.isfile(setup.shortcut), "the Start-menu shortcut is made")
-    if os.path.isfile(setup.shortcut):
-        link = read_shell_link(setup.shortcut)
-        check((link["target"] or "").lower() == windows_program.lower(),
-              f"the shortcut starts the installed program: {link['target']}")
-        check(((link["icon"][0] or "").lower(), link["icon"][1]) == (windows_program.lower(), 0),
-              f"the shortcut shows the program's first icon: {link['icon']}")
-        check((link["working"] or "").lower() == windows_folder.lower(),
-              f"the shortcut starts in the installed folder: {link['working']}")
-        if link["app_id"] is None:
-            # Wine's shell link takes IPropertyStore::SetValue and Commit but saves no property
-            # store: what shows here is that the installer made both calls on the shortcut.
-            calls = re.findall(r"propertystore_(\w+)", installed.stderr.decode("utf-8", "replace"))
-            check(calls == ["SetValue", "Commit"],
-                  f"the installer sets and commits the shortcut's AppUserModelID: {calls}")
-            print("note this Wine saves no property store in a shortcut, so the AppUserModelID's "
-                  "value cannot be read back here")
-        else:
-            check(link["app_id"] == setup.identifier,
-                  f"the shortcut carries the AppUserModelID {setup.identifier}: {link['app_id']}")
-    desktop = os.path.join(wine.profile, "Desktop", setup.product + ".lnk")
-    check(not os.path.exists(desktop), "no desktop shortcut unless it is asked for")
+    windows_folder, windows_program = setup.windows_folder(), setup.windows_program()
+    check_shortcut(setup, setup.shortcut, "the Start-menu shortcut", installed.stderr)
+    check(not os.path.exists(setup.desktop_shortcut), "no desktop shortcut unless it is asked for")
 
     values = setup.uninstall_key() or {}
     size = sum(os.path.getsize(os.path.join(folder, n)) for n in os.listdir(folder))
@@ -322,6 +394,15 @@ def check_installed_program_starts_and_closes_for_a_reinstall(setup, program):
     child.wait()
 
 
+def check_desktop_shortcut_on_request(setup):
+    """/DESKTOPSHORTCUT makes the desktop shortcut too, like the box on the components page."""
+    installed = setup.wine.run(setup.arguments.installer, "/S", "/DESKTOPSHORTCUT",
+                               debug="-all,fixme+shell")
+    check(installed.returncode == 0, "a silent install with /DESKTOPSHORTCUT ends with status 0")
+    check_shortcut(setup, setup.desktop_shortcut, "the desktop shortcut", installed.stderr,
+                   shortcuts_made=2)
+
+
 def check_uninstall_keeps_data(setup):
     os.makedirs(setup.state_folder, exist_ok=True)
     state = os.path.join(setup.state_folder, setup.state_file_name)
@@ -333,9 +414,35 @@ def check_uninstall_keeps_data(setup):
     check(folder is not None and not os.path.exists(folder),
           "a silent uninstall removes the installed folder")
     check(not os.path.exists(setup.shortcut), "and the Start-menu shortcut")
+    check(not os.path.exists(setup.desktop_shortcut), "and the desktop shortcut")
     check(setup.uninstall_key() is None, "and the uninstall key")
     check(os.path.isfile(state) and os.path.isfile(profile_file),
           "and keeps the user's state file and web profile")
+
+
+def check_a_copy_that_will_not_close_stops_the_upgrade(setup, program, older_program):
+    """A window that stands in for the running copy's single-instance window but ignores WM_CLOSE:
+    after its wait the silent installer gives up with its own status and changes nothing."""
+    holder = subprocess.Popen(["wine", setup.arguments.helper, "hold-window",
+                               *setup.instance_window], env=setup.wine.environment,
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    try:
+        ready = holder.stdout.readline().strip() == b"ready"
+        check(ready, "a stand-in copy that will not close holds the single-instance window")
+        if ready:
+            check(setup.install(setup.arguments.installer) == EXIT_PROGRAM_RUNNING,
+                  "installing while it runs ends with the status for a copy that did not close")
+            check(same_bytes(program, older_program), "and leaves the installed program as it was")
+            check((setup.uninstall_key() or {}).get("DisplayVersion") == "1.0.2",
+                  "and the uninstall key too")
+    finally:
+        holder.stdin.close()
+        try:
+            holder.wait(timeout=PATIENCE)
+        except subprocess.TimeoutExpired:
+            holder.kill()
+            holder.wait()
 
 
 def check_upgrade_and_refusal(setup, work):
@@ -350,6 +457,8 @@ def check_upgrade_and_refusal(setup, work):
     check(same_bytes(program, older_program), "the older build's program is in the /D= folder")
     state = os.path.join(setup.state_folder, setup.state_file_name)
     state_before = open(state, "rb").read()
+
+    check_a_copy_that_will_not_close_stops_the_upgrade(setup, program, older_program)
 
     elsewhere = r"C:\VeskaroElsewhere"
     check(setup.install(a.installer, "/D=" + elsewhere) == 0,
@@ -381,15 +490,21 @@ def lifecycle(arguments):
     try:
         setup.forget_everything()
         started = time.monotonic()
+        opened = record_opened_addresses(setup, work)
+        check_missing_runtime_message(setup, opened)
         program = check_fresh_install(setup)
         check_installed_program_starts_and_closes_for_a_reinstall(setup, program)
+        check_desktop_shortcut_on_request(setup)
         check_uninstall_keeps_data(setup)
+        check(opened() == [setup.download_page],
+              f"the silent installs opened nothing, though the runtime is missing: {opened()}")
         print(f"time install, start and uninstall: {time.monotonic() - started:.1f} s")
         started = time.monotonic()
         check_upgrade_and_refusal(setup, work)
         print(f"time upgrade and refusal: {time.monotonic() - started:.1f} s")
     finally:
         setup.forget_everything()
+        wine.run("reg", "delete", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/f")
         wine.stop()
         shutil.rmtree(work, ignore_errors=True)
 
@@ -489,7 +604,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("what", choices=("resources", "lifecycle", "runtime"))
     for name in ("installer", "program", "loader", "script", "defines", "runtime-check", "probe",
-                 "identity", "window-state", "wine-run", "makensis"):
+                 "identity", "window-state", "wine-run", "makensis", "helper"):
         parser.add_argument("--" + name, required=True)
     arguments = parser.parse_args()
     {"resources": resources, "lifecycle": lifecycle, "runtime": runtime}[arguments.what](arguments)
