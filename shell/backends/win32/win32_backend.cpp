@@ -8,6 +8,7 @@
 #include "veskaro/shell/identity_names.hpp"
 #include "win32_known_folders.hpp"
 #include "win32_opener.hpp"
+#include "win32_taskbar.hpp"
 #include "win32_text.hpp"
 #include "win32_window.hpp"
 
@@ -30,20 +31,6 @@ constexpr std::wstring_view TASK_WINDOW_CLASS = L"veskaro-shell-tasks";
 // Static initialisation runs on the thread that enters the program.
 const DWORD PROCESS_MAIN_THREAD = ::GetCurrentThreadId();
 
-// The taskbar groups the windows with the shortcuts that carry the same identifier (the installer
-// writes it into them). Windows 7 and later only, so it is looked up rather than imported.
-void set_taskbar_identifier(const std::string& identifier) {
-  using SetIdentifier = HRESULT(WINAPI*)(PCWSTR);
-  HMODULE shell = ::GetModuleHandleW(L"shell32.dll");
-  const auto set = shell == nullptr
-                       ? nullptr
-                       : reinterpret_cast<SetIdentifier>(reinterpret_cast<void*>(
-                             ::GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")));
-  if (set != nullptr) {
-    (void)set(widen(identifier).c_str());
-  }
-}
-
 }  // namespace
 
 Win32Backend::~Win32Backend() {
@@ -65,7 +52,9 @@ Status Win32Backend::initialise(const ShellConfiguration& configuration) {
     return Error{ErrorKind::platform, "cannot start COM (" + hresult_text(com) + ")"};
   }
   com_initialised_ = true;
-  set_taskbar_identifier(configuration.identifier);
+  // Cosmetic: without it the taskbar still shows the window, only apart from its shortcut.
+  taskbar_identifier_ = widen(configuration.identifier);
+  (void)set_process_taskbar_identifier(taskbar_identifier_);
 
   auto local = known_folder(UserFolder::data);
   if (!local) {
@@ -108,10 +97,11 @@ Result<std::unique_ptr<detail::NativeWindow>> Win32Backend::create_window(
     }
     loader_ = std::move(loader).value();
   }
-  return create_native_window(
-      WindowContext{
-          .loader = &loader_, .profile_folder = profile_folder_, .default_icon = default_icon_},
-      settings, extra_scripts, std::move(observer), opener);
+  return create_native_window(WindowContext{.loader = &loader_,
+                                            .profile_folder = profile_folder_,
+                                            .default_icon = default_icon_,
+                                            .taskbar_identifier = taskbar_identifier_},
+                              settings, extra_scripts, std::move(observer), opener);
 }
 
 Result<std::vector<Monitor>> Win32Backend::monitors() {

@@ -47,6 +47,7 @@ class Win32Backend final : public detail::Backend {
   WebView2Loader loader_;
   std::wstring profile_folder_;
   std::string product_name_;
+  std::wstring taskbar_identifier_;
   RgbaImage default_icon_;
 };
 

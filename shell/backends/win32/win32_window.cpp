@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "win32_taskbar.hpp"
 #include "win32_text.hpp"
 #include "win32_webview_events.hpp"
 
@@ -198,6 +199,9 @@ Status Win32NativeWindow::create_native(const WindowContext& context) {
                  "cannot create the window: " + os_error_text(::GetLastError())};
   }
   watch_user_presses();
+  // The window carries the process's identifier itself, which the taskbar reads first; only the
+  // grouping depends on it.
+  (void)set_window_taskbar_identifier(window_, context.taskbar_identifier);
   ::SetClassLongPtrW(window_, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush_.get()));
   if (icon_) {
     ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.get()));

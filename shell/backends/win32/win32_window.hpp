@@ -24,11 +24,14 @@
 
 namespace veskaro::shell::win32 {
 
-// What every window shares: the loader and the web profile's folder.
+// What every window shares: the loader, the web profile's folder, the default icon and the
+// taskbar's grouping identifier.
 struct WindowContext {
   const WebView2Loader* loader = nullptr;
   std::wstring profile_folder;
   RgbaImage default_icon;
+  // The program's AppUserModelID, which each window carries too.
+  std::wstring taskbar_identifier;
 };
 
 Result<std::unique_ptr<detail::NativeWindow>> create_native_window(

@@ -52,7 +52,7 @@ def user_folder(kind):
 class Run:
     """One start of the program in a folder of its own, beside the stand-in."""
 
-    def __init__(self, profile="current", **settings):
+    def __init__(self, profile="current", wine_debug=None, **settings):
         self.folder = Path(tempfile.mkdtemp(prefix="veskaro-standin-"))
         shutil.copy(OPTIONS.program, self.folder / "veskaro-desktop.exe")
         shutil.copy(OPTIONS.standin, self.folder / "WebView2Loader.dll")
@@ -68,6 +68,8 @@ class Run:
         })
         environment.update({f"VESKARO_STANDIN_{name.upper()}": str(value)
                             for name, value in settings.items()})
+        if wine_debug:
+            environment["WINEDEBUG"] = wine_debug
         self.stderr_path = self.folder / "stderr.txt"
         self.stderr = open(self.stderr_path, "wb")
         self.process = subprocess.Popen([OPTIONS.wine, str(self.folder / "veskaro-desktop.exe")],
@@ -189,8 +191,8 @@ def index_of(calls, predicate):
 
 
 class ProgramCase(unittest.TestCase):
-    def start(self, profile="current", **settings):
-        run = Run(profile, **settings)
+    def start(self, profile="current", wine_debug=None, **settings):
+        run = Run(profile, wine_debug, **settings)
         self.addCleanup(run.close)
         # Wine only logs an exception inside a window procedure; the program must raise none.
         self.addCleanup(lambda: self.assertNotIn("err:seh", run.errors()))
@@ -654,6 +656,21 @@ class ChannelInChromium(ProgramCase):
                 status = driver.wait(timeout=WAIT_SECONDS)
         self.assertTrue(done and status == 0, errors.read_text(encoding="utf-8", errors="replace"))
         self.close_and_expect_success(run)
+
+
+class Taskbar(ProgramCase):
+    # Wine 8 keeps neither the process's nor the window's AppUserModelID, so neither reads back;
+    # its window property store logs each key it is given, which shows the window is given one.
+    APP_USER_MODEL_ID_KEY = "{9f4c2855-9f79-4b39-a8d0-e1d42de1d5f3},5"
+
+    def test_the_window_is_given_the_taskbar_identifier(self):
+        run = self.start(wine_debug="-all,err+seh,fixme+shell")
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="close_window")
+        self.assertEqual(run.wait_for_exit(), 0, run.errors())
+        given = re.findall(r"window_prop_store_SetValue [0-9A-Fa-f]+, \{(\{[^}]*\},\d+)\}",
+                           run.errors())
+        self.assertEqual(given, [self.APP_USER_MODEL_ID_KEY], run.errors())
 
 
 class Ending(ProgramCase):
