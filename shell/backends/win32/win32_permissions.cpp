@@ -143,9 +143,14 @@ Status register_permission_handler(ICoreWebView2Controller* controller,
 }
 
 void Win32NativeWindow::connect_permissions() {
-  auto decide = [label = settings_.label, facts = observer_](const PermissionRequest& request) {
-    return facts.on_permission_request ? facts.on_permission_request(label, request)
-                                       : PermissionAnswer::leave_to_webview;
+  // The window's own failure screen asks for nothing and is given nothing.
+  auto decide = [this](const PermissionRequest& request) {
+    if (load_failures_ && load_failures_->showing_screen()) {
+      return PermissionAnswer::deny;
+    }
+    return observer_.on_permission_request
+               ? observer_.on_permission_request(settings_.label, request)
+               : PermissionAnswer::leave_to_webview;
   };
   const auto hooked = register_permission_handler(controller_.get(), environment_.get(),
                                                   std::move(decide), registrations_.get());

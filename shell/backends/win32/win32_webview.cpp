@@ -1,11 +1,13 @@
 // The window's web view: its environment and controller, made asynchronously, with its
 // settings, its document-start scripts and the registrations of its events.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "../../src/page_channel.hpp"
 #include "win32_known_folders.hpp"
+#include "win32_navigation_guard.hpp"
 #include "win32_text.hpp"
 #include "win32_webview_events.hpp"
 #include "win32_window.hpp"
@@ -33,6 +35,24 @@ using ProcessFailed = ComCallback<ICoreWebView2ProcessFailedEventHandler, ICoreW
 
 Error creation_error(HRESULT result) {
   return Error{ErrorKind::unavailable, "cannot create the web view (" + hresult_text(result) + ")"};
+}
+
+// The committed document as the engine reports it; what it cannot say stays empty.
+DocumentCommit document_commit(ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs* args) {
+  DocumentCommit commit;
+  CoTaskText source;
+  if (sender != nullptr && SUCCEEDED(sender->get_Source(source.put())) && source) {
+    commit.address = narrow(source.get());
+  }
+  UINT64 navigation = 0;
+  BOOL error_page = FALSE;
+  if (args != nullptr && SUCCEEDED(args->get_NavigationId(&navigation))) {
+    commit.navigation = navigation;
+  }
+  if (args != nullptr && SUCCEEDED(args->get_IsErrorPage(&error_page))) {
+    commit.error_page = error_page != FALSE;
+  }
+  return commit;
 }
 
 }  // namespace
@@ -129,6 +149,7 @@ HRESULT Win32NativeWindow::on_controller(HRESULT result, ICoreWebView2Controller
     controller2->put_DefaultBackgroundColor(
         COREWEBVIEW2_COLOR{colour.alpha, colour.red, colour.green, colour.blue});
   }
+  allow_external_drop(controller);
   configure_webview();
   connect_events();
   controller_ = ComPtr<ICoreWebView2Controller>::share(controller);
@@ -156,6 +177,12 @@ void Win32NativeWindow::configure_webview() {
 }
 
 void Win32NativeWindow::connect_events() {
+  if (!load_failures_) {
+    load_failures_ = std::make_unique<LoadFailureWatch>(window_, observer_.on_load_failure,
+                                                        [this] { return webview_.get(); });
+  }
+  guard_navigations(webview_.get(), *registrations_);
+  load_failures_->connect(webview_.get(), *registrations_);
   connect_webview_events(
       webview_.get(),
       WebviewEvents{.label = settings_.label,
@@ -163,14 +190,15 @@ void Win32NativeWindow::connect_events() {
                     // The application's answer, or the one refusal for every call.
                     .answer =
                         [this](const PageCall& call) {
-                          return observer_.on_page_call
+                          return observer_.on_page_call && !load_failures_->showing_screen()
                                      ? observer_.on_page_call(settings_.label, call)
                                      : Result<std::string>(detail::refused_call(call.command));
                         },
                     .on_document_committed =
-                        [this] {
+                        [this](const DocumentCommit& commit) {
+                          const auto address = load_failures_->document_committed(commit);
                           if (observer_.on_event) {
-                            observer_.on_event(settings_.label, WindowDocumentCommitted{});
+                            observer_.on_event(settings_.label, WindowDocumentCommitted{address});
                           }
                         },
                     .on_process_failed =
@@ -185,10 +213,14 @@ std::string Win32NativeWindow::downloads_folder() {
   return folder ? std::move(*folder) : std::string();
 }
 
+// The bar above an outside page, when there is one, takes the top of the client area.
 void Win32NativeWindow::resize_controller() {
+  RECT area{};
+  ::GetClientRect(window_, &area);
+  if (outside_bar_) {
+    area.top = std::min(area.bottom, area.top + outside_bar_->place(area));
+  }
   if (controller_) {
-    RECT area{};
-    ::GetClientRect(window_, &area);
     controller_->put_Bounds(area);
   }
 }
@@ -242,9 +274,9 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
   const auto navigation = ComPtr<ContentLoading>::adopt(
       ContentLoading::make(IID_ICoreWebView2ContentLoadingEventHandler,
                            [committed = events.on_document_committed](
-                               ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+                               ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs* args) {
                              if (committed) {
-                               committed();
+                               committed(document_commit(sender, args));
                              }
                              return S_OK;
                            }));

@@ -8,6 +8,7 @@
 
 #include <WebView2.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -67,6 +68,13 @@ HRESULT start_download(ICoreWebView2DownloadStartingEventArgs* args, const std::
 HRESULT report_download_state(ICoreWebView2DownloadOperation* operation, detail::DownloadId id,
                               const detail::WindowObserver& facts);
 
+// A top-level document the web view committed (its ContentLoading).
+struct DocumentCommit {
+  std::string address;
+  std::uint64_t navigation = 0;
+  bool error_page = false;  // the engine's own page for a navigation that failed
+};
+
 // What the window answers its web view's events with.
 struct WebviewEvents {
   std::string label;
@@ -74,7 +82,7 @@ struct WebviewEvents {
   detail::WindowObserver facts;
   PageCallAnswer answer;
   // The top-level document has been committed and starts loading.
-  std::function<void()> on_document_committed;
+  std::function<void(const DocumentCommit& commit)> on_document_committed;
   // A process of the engine ended.
   std::function<void(COREWEBVIEW2_PROCESS_FAILED_KIND kind)> on_process_failed;
   // Where downloads are proposed (the user's downloads folder; empty: the engine's own path).

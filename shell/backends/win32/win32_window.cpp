@@ -127,12 +127,12 @@ Win32NativeWindow::~Win32NativeWindow() {
 Status Win32NativeWindow::open(const WindowContext& context,
                                const std::vector<InitializationScript>& extra) {
   for (const auto& script : settings_.scripts) {
-    scripts_.push_back(script.source);
+    scripts_.push_back(outside_failure_screen(script.source));
   }
   for (const auto& script : extra) {
-    scripts_.push_back(script.source);
+    scripts_.push_back(outside_failure_screen(script.source));
   }
-  scripts_.push_back(page_channel_script());
+  scripts_.push_back(outside_failure_screen(page_channel_script()));
   context_ = context;
   theme_ = system_app_theme();
   if (auto made = create_native(context); !made) {

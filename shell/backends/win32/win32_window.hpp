@@ -2,8 +2,9 @@
 // The class is defined here; its concerns live one per file, as in the GTK backend:
 // win32_window.cpp (life, geometry and window messages), win32_window_commands.cpp (what the
 // core asks of it), win32_webview.cpp (the view's making, settings and scripts, and its event
-// registrations), win32_new_window.cpp, win32_downloads.cpp, win32_permissions.cpp and
-// win32_page_channel.cpp.
+// registrations), win32_new_window.cpp, win32_downloads.cpp, win32_permissions.cpp,
+// win32_page_channel.cpp, win32_navigation_guard.cpp, win32_load_failures.cpp (with
+// win32_network_watch.cpp) and win32_outside_bar.cpp.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +21,8 @@
 #include "win32_com.hpp"
 #include "win32_event_registrations.hpp"
 #include "win32_handle.hpp"
+#include "win32_load_failures.hpp"
+#include "win32_outside_bar.hpp"
 #include "win32_webview2_runtime.hpp"
 
 namespace veskaro::shell::win32 {
@@ -105,6 +108,8 @@ class Win32NativeWindow final : public detail::NativeWindow {
   [[nodiscard]] bool is_always_on_top() const override;
   Status toggle_maximize() override;
   Status toggle_devtools() override;
+  // win32_outside_bar.cpp
+  Status show_outside_bar(const std::optional<OutsideBar>& bar) override;
   // win32_page_channel.cpp
   Status post_page_message(std::string_view json) override;
 
@@ -181,6 +186,9 @@ class Win32NativeWindow final : public detail::NativeWindow {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> webview_;
+  // Made with the first web view; they outlive a web view made again.
+  std::unique_ptr<LoadFailureWatch> load_failures_;
+  std::unique_ptr<OutsideBarView> outside_bar_;
 };
 
 }  // namespace veskaro::shell::win32
