@@ -921,13 +921,15 @@ TEST_F(WebviewEventsTest, EveryEventReachesItsHandlerThroughTheRegistration) {
       },
       download_handler(downloads));
   win32::connect_webview_events(
-      &webview, win32::WebviewEvents{.label = "main",
-                                     .facts = facts.observer(),
-                                     .answer = answer_with(calls),
-                                     .on_document_committed = [&committed] { ++committed; },
-                                     .on_process_failed = {},
-                                     .downloads_folder = {},
-                                     .registrations = {}});
+      &webview,
+      win32::WebviewEvents{
+          .label = "main",
+          .facts = facts.observer(),
+          .answer = answer_with(calls),
+          .on_document_committed = [&committed](const win32::DocumentCommit&) { ++committed; },
+          .on_process_failed = {},
+          .downloads_folder = {},
+          .registrations = {}});
   EXPECT_EQ(webview.references, 1U) << "no handler holds the web view";
   ASSERT_NE(webview.new_window, nullptr);
   ASSERT_NE(webview.message, nullptr);

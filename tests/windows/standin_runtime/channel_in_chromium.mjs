@@ -161,6 +161,15 @@ try {
     assert.deepEqual(Object.keys(message).sort(), ['args', 'command', 'id'],
       'the program hears no origin from the page');
   }
+  // The failure screen is a top document at about:blank: the same scripts leave it without the
+  // bridge and the channel, so a call from it is never even posted.
+  assert.equal(await page.mainFrame().evaluate(() => typeof window.__VESKARO_DESKTOP__), 'object');
+  await page.goto('about:blank');
+  assert.equal(await page.mainFrame().evaluate(() => typeof window.__VESKARO_DESKTOP__),
+    'undefined');
+  const screenCall = await invoke(page.mainFrame(), { id: 'i', command: 'window:title' }, QUIET_MS);
+  assert.equal(screenCall, 'no reply');
+  assert.equal(posted.length, 6, 'nothing posted from the screen');
   process.stdout.write(`${JSON.stringify({ done: true })}\n`);
 } finally {
   await browser.close();

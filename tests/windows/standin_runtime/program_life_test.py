@@ -182,6 +182,13 @@ def client_size(report):
     return [right - left, bottom - top]
 
 
+def outside_failure_screen(script):
+    """A document-start script as the program registers it: it does nothing in a top document at
+    an about: or data: address, as the failure screen is."""
+    return ('if (window !== window.top || '
+            f'(location.protocol !== "about:" && location.protocol !== "data:")) {{\n{script}\n}}\n')
+
+
 def named(calls, name):
     return [call for call in calls if call["call"] == name]
 
@@ -234,7 +241,8 @@ class StartUp(ProgramCase):
         self.assertEqual(calls[navigate]["uri"], SITE)
         scripts = [(i, c["script"]) for i, c in enumerate(calls)
                    if c["call"] == "ICoreWebView2.AddScriptToExecuteOnDocumentCreated"]
-        self.assertEqual(scripts[0][1], OPTIONS.bridge_script, "the bridge script, filled")
+        self.assertEqual(scripts[0][1], outside_failure_screen(OPTIONS.bridge_script),
+                         "the bridge script, filled, kept out of the failure screen")
         self.assertIn(f"version: '{app_version()}', os: 'windows'", scripts[0][1])
         self.assertIn("window.chrome.webview", scripts[-1][1], "the page channel comes last")
         self.assertTrue(all(i < navigate for i, _ in scripts), "every script before navigating")
@@ -245,7 +253,23 @@ class StartUp(ProgramCase):
         self.assertTrue(bounds)
         self.assertEqual(bounds[-1]["bounds"], bounds[-1]["parent_client"])
         self.assertGreater(bounds[-1]["bounds"][2], 0)
+        drops = named(calls, "ICoreWebView2Controller4.put_AllowExternalDrop")
+        self.assertEqual([c["value"] for c in drops], [True], "page drop zones get files")
+        self.assertLess(calls.index(drops[0]), navigate)
         self.assert_nothing_unimplemented(run)
+
+    def test_the_window_never_loads_a_local_file(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        for uri, cancelled in [("file:///C:/Users/me/dropped.html", True),
+                               ("FILE:///C:/x.html", True), (SITE, False)]:
+            with self.subTest(uri=uri):
+                before = len(named(run.calls(), "NavigationStartingEventArgs.put_Cancel"))
+                run.play(event="navigation", uri=uri)
+                cancels = named(run.calls(), "NavigationStartingEventArgs.put_Cancel")[before:]
+                self.assertEqual([c["value"] for c in cancels], [True] if cancelled else [])
+        self.assertEqual(named(run.calls(), "ICoreWebView2.NavigateToString"), [],
+                         "a refused address is no failure to explain")
 
     def test_the_web_view_follows_the_client_area(self):
         state_file = user_folder("Roaming") / IDENTIFIER / ".window-state.json"
@@ -602,6 +626,133 @@ class ProcessFailures(ProgramCase):
         self.assertEqual(run.errors().count(self.LINE), 1, run.errors())
         run.play(event="close_window")
         self.assertEqual(run.wait_for_exit(), 0, run.errors())
+
+
+class LoadFailures(ProgramCase):
+    """A top document that did not load gives way to the window's own screen (the same document
+    the Linux program shows), tried again on a timer in the screen's own place."""
+    # (COREWEBVIEW2_WEB_ERROR_STATUS, a part of the reason the screen gives)
+    REASONS = [
+        (13, "Адрес сайта не найден"),  # HOST_NAME_NOT_RESOLVED
+        (12, "Не удалось подключиться к серверу"),  # CANNOT_CONNECT
+        (7, "Сервер не ответил вовремя"),  # TIMEOUT
+        (5, "сертификат сервера не прошёл проверку"),  # CERTIFICATE_IS_INVALID
+    ]
+    CANCELLED = 14  # COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
+    CALL = json.dumps({"id": 7, "command": "window:title", "args": "null"})
+    REFUSED = {"kind": "veskaro-native-reply", "id": 7, "ok": False,
+               "error": "command window:title not allowed"}
+
+    def screens(self, run):
+        return [c["html"] for c in named(run.calls(), "ICoreWebView2.NavigateToString")]
+
+    def reply_to_call(self, run, source):
+        before = len(named(run.calls(), "ICoreWebView2.PostWebMessageAsJson"))
+        run.play(event="web_message", source=source, json=self.CALL)
+        replies = named(run.calls(), "ICoreWebView2.PostWebMessageAsJson")[before:]
+        self.assertEqual(len(replies), 1)
+        return json.loads(replies[0]["json"])
+
+    def visible_bars(self, run):
+        run.play(event="describe_windows")
+        children = named(run.calls(), "windows")[-1]["children"]
+        return [w for w in children if w["class"] == "veskaro-outside-bar" and w["visible"]]
+
+    def test_a_site_page_that_did_not_load_shows_the_screen_and_is_tried_again(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE, success=False, status=self.REASONS[0][0])
+        run.wait_for_call("screen_committed")
+        self.assertEqual(len(self.screens(run)), 1)
+        screen = self.screens(run)[0]
+        for text in ("Нет соединения с Veskaro", self.REASONS[0][1], "Повторить",
+                     'lang="ru"', "rgb(5,5,10)"):
+            self.assertIn(text, screen)
+        self.assertEqual(self.visible_bars(run), [], "the screen stands for the site's page")
+
+        retry = run.wait_for(lambda c: c["call"] == "ICoreWebView2.ExecuteScript", "a retry")
+        self.assertEqual(retry["script"], f'location.replace("{SITE}")')
+
+        # Nothing on the screen is answered, whatever origin a message claims.
+        for source in ("about:blank", SITE):
+            with self.subTest(source=source):
+                self.assertEqual(self.reply_to_call(run, source), self.REFUSED)
+
+        # Each failure in a row shows its reason; the site's page ends the screen.
+        for status, reason in self.REASONS[1:]:
+            with self.subTest(status=status):
+                shown = len(self.screens(run))
+                run.play(event="navigation", uri=SITE, success=False, status=status)
+                self.assertEqual(len(self.screens(run)), shown + 1)
+                self.assertIn(reason, self.screens(run)[-1])
+        run.play(event="navigation", uri=SITE)
+        self.assertEqual(self.reply_to_call(run, SITE)["value"], "Veskaro")
+        self.assert_nothing_unimplemented(run)
+        self.close_and_expect_success(run)
+
+    def test_an_outside_page_that_did_not_load_leads_back_to_the_site(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri="https://id.example.com/sign-in", success=False,
+                 status=self.REASONS[1][0])
+        run.wait_for_call("screen_committed")
+        screen = self.screens(run)[0]
+        for text in ("Страница не открылась", "Вернуться на Veskaro",
+                     f'location.replace("{SITE}")'):
+            self.assertIn(text, screen)
+        self.assertNotIn("Повторить", screen)
+        self.assertEqual(len(self.visible_bars(run)), 1, "an outside page's screen keeps the bar")
+
+    def test_a_cancelled_navigation_shows_nothing(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE, success=False, status=self.CANCELLED)
+        self.assertEqual(self.screens(run), [])
+        self.assert_nothing_unimplemented(run)
+
+
+class OutsideBar(ProgramCase):
+    """Somebody else's page in the window gets the bar that says whose it is."""
+
+    def windows(self, run):
+        run.play(event="describe_windows")
+        return named(run.calls(), "windows")[-1]
+
+    def bar(self, run):
+        bars = [w for w in self.windows(run)["children"] if w["class"] == "veskaro-outside-bar"]
+        return bars[0] if bars and bars[0]["visible"] else None
+
+    def last_bounds(self, run):
+        return named(run.calls(), "ICoreWebView2Controller.put_Bounds")[-1]
+
+    def test_an_outside_page_shows_the_bar_and_the_site_hides_it(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE)
+        self.assertIsNone(self.bar(run))
+
+        run.play(event="navigation", uri="https://example.com/landing")
+        bar = self.bar(run)
+        self.assertIsNotNone(bar)
+        self.assertEqual(bar["text"], "Страница другого сайта")
+        texts = {child["class"].lower(): child["text"] for child in bar["children"]}
+        self.assertEqual(texts["button"], "Вернуться на Veskaro")
+        self.assertIn("example.com", texts["static"])
+        bounds = self.last_bounds(run)
+        self.assertEqual(bounds["bounds"][1], bar["rect"][3], "the page starts below the bar")
+        self.assertGreater(bar["rect"][3], 0)
+        self.assertEqual(bounds["bounds"][3], bounds["parent_client"][3])
+
+        navigations = len(named(run.calls(), "ICoreWebView2.Navigate"))
+        run.play(event="click_button", text="Вернуться на Veskaro")
+        self.assertEqual(named(run.calls(), "ICoreWebView2.Navigate")[navigations:][0]["uri"],
+                         SITE)
+        run.play(event="navigation", uri=SITE)
+        self.assertIsNone(self.bar(run))
+        bounds = self.last_bounds(run)
+        self.assertEqual(bounds["bounds"], bounds["parent_client"])
+        self.assert_nothing_unimplemented(run)
+        self.close_and_expect_success(run)
 
 
 class ChannelInChromium(ProgramCase):

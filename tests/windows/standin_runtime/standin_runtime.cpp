@@ -7,7 +7,7 @@
 //   VESKARO_STANDIN_LOG                  file (Windows path) the calls are appended to
 //   VESKARO_STANDIN_EVENTS               file (Windows path) polled for events, one JSON a line
 //   VESKARO_STANDIN_PROFILE              "current" (default) or "oldest": without the later
-//                                        ICoreWebView2_N, ICoreWebView2Controller2, Frame2
+//                                        ICoreWebView2_N, ICoreWebView2Controller2 and 4, Frame2
 //   VESKARO_STANDIN_VERSION              the browser version reported (empty: none installed)
 //   VESKARO_STANDIN_ENVIRONMENT_RESULT   HRESULT the environment completes with (default S_OK)
 //   VESKARO_STANDIN_ENVIRONMENT_DELAY_MS how late it completes
@@ -558,9 +558,9 @@ class NavigationStartingArgs final : public Object<StubICoreWebView2NavigationSt
 
 class ContentLoadingArgs final : public Object<StubICoreWebView2ContentLoadingEventArgs> {
  public:
-  explicit ContentLoadingArgs(std::uint64_t id) : id_(id) {}
+  ContentLoadingArgs(std::uint64_t id, bool error_page) : id_(id), error_page_(error_page) {}
   HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
-    *value = FALSE;
+    *value = error_page_ ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
@@ -574,6 +574,7 @@ class ContentLoadingArgs final : public Object<StubICoreWebView2ContentLoadingEv
   }
   [[nodiscard]] const char* name() const override { return "ContentLoadingEventArgs"; }
   std::uint64_t id_;
+  bool error_page_;
 };
 
 class NavigationCompletedArgs final : public Object<StubICoreWebView2NavigationCompletedEventArgs> {
@@ -994,6 +995,18 @@ class WebView final : public Object<StubICoreWebView2_4> {
     record("ICoreWebView2.Navigate", {{"uri", text_or_null(uri)}});
     return uri == nullptr ? E_INVALIDARG : S_OK;
   }
+  // The document comes later, as from the runtime: a navigation of its own to about:blank.
+  HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
+    record("ICoreWebView2.NavigateToString", {{"html", text_or_null(html)}});
+    if (html == nullptr) {
+      return E_INVALIDARG;
+    }
+    post([held = Ref<WebView>::share(this)] {
+      held->navigate("about:blank", false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+      record("screen_committed");
+    });
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script,
       ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
@@ -1049,7 +1062,10 @@ class WebView final : public Object<StubICoreWebView2_4> {
   STANDIN_EVENT(DownloadStarting, download_starting_)
 
   // --- events the test plays -------------------------------------------------------------------
-  void navigate(const std::string& uri, bool user_initiated, bool success) {
+  // A failed navigation (any status but UNKNOWN) commits the engine's error page, then completes
+  // with its status.
+  void navigate(const std::string& uri, bool user_initiated, COREWEBVIEW2_WEB_ERROR_STATUS status) {
+    const bool success = status == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     const std::uint64_t id = ++navigations_;
     const auto starting =
         Ref<NavigationStartingArgs>::adopt(new NavigationStartingArgs(uri, user_initiated, id));
@@ -1060,13 +1076,10 @@ class WebView final : public Object<StubICoreWebView2_4> {
       return;
     }
     source_ = uri;
-    const auto loading = Ref<ContentLoadingArgs>::adopt(new ContentLoadingArgs(id));
+    const auto loading = Ref<ContentLoadingArgs>::adopt(new ContentLoadingArgs(id, !success));
     content_loading_.invoke(self(),
                             static_cast<ICoreWebView2ContentLoadingEventArgs*>(loading.get()));
-    complete_navigation(success,
-                        success ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
-                                : COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT,
-                        id);
+    complete_navigation(success, status, id);
   }
 
   void receive_message(const std::string& source, const std::string& message) {
@@ -1181,7 +1194,7 @@ Ref<WebView>& current_webview() {
 // --- the controller
 // -------------------------------------------------------------------------------
 
-class Controller final : public Object<StubICoreWebView2Controller2> {
+class Controller final : public Object<StubICoreWebView2Controller4> {
  public:
   Controller(HWND parent, Ref<WebView> webview) : parent_(parent), webview_(std::move(webview)) {}
 
@@ -1254,6 +1267,15 @@ class Controller final : public Object<StubICoreWebView2Controller2> {
     background_ = colour;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE get_AllowExternalDrop(BOOL* value) override {
+    *value = allow_external_drop_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL value) override {
+    record("ICoreWebView2Controller4.put_AllowExternalDrop", {{"value", value != FALSE}});
+    allow_external_drop_ = value != FALSE;
+    return S_OK;
+  }
 
  private:
   void* find(REFIID iid) override {
@@ -1262,6 +1284,9 @@ class Controller final : public Object<StubICoreWebView2Controller2> {
     }
     if (!oldest_profile() && IsEqualIID(iid, IID_ICoreWebView2Controller2)) {
       return static_cast<ICoreWebView2Controller2*>(this);
+    }
+    if (!oldest_profile() && IsEqualIID(iid, IID_ICoreWebView2Controller4)) {
+      return static_cast<ICoreWebView2Controller4*>(this);
     }
     return nullptr;
   }
@@ -1273,6 +1298,7 @@ class Controller final : public Object<StubICoreWebView2Controller2> {
   bool visible_ = true;
   bool closed_ = false;
   COREWEBVIEW2_COLOR background_{255, 255, 255, 255};
+  bool allow_external_drop_ = true;  // the runtime's own default
 };
 
 // --- the environment
@@ -1465,14 +1491,85 @@ bool setting_change(const json& event) {
   return true;
 }
 
+// The program's own child windows (the web view's excepted), each with its class, text, place in
+// its parent's client area and whether it is shown, depth first.
+json child_windows(HWND parent) {
+  json children = json::array();
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (child == runtime().view) {
+      continue;
+    }
+    wchar_t class_name[256] = {};
+    ::GetClassNameW(child, class_name, 256);
+    const int length = ::GetWindowTextLengthW(child);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(::GetWindowTextW(child, text.data(), length + 1)));
+    RECT place{};
+    ::GetWindowRect(child, &place);
+    ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&place), 2);
+    children.push_back({{"class", narrow(class_name)},
+                        {"text", narrow(text.c_str())},
+                        {"rect", rect_json(place)},
+                        {"visible", ::IsWindowVisible(child) != FALSE},
+                        {"children", child_windows(child)}});
+  }
+  return children;
+}
+
+bool describe_windows(const json& /*event*/) {
+  const HWND root = host_window();
+  if (root == nullptr) {
+    return false;
+  }
+  RECT client{};
+  ::GetClientRect(root, &client);
+  record("windows", {{"client", rect_json(client)}, {"children", child_windows(root)}});
+  return true;
+}
+
+// The user clicks a shown button of the program's own with this text.
+HWND find_button(HWND parent, const std::wstring& text) {
+  for (HWND child = ::GetWindow(parent, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t class_name[32] = {};
+    wchar_t label[256] = {};
+    ::GetClassNameW(child, class_name, 32);
+    ::GetWindowTextW(child, label, 256);
+    if (::IsWindowVisible(child) != FALSE && ::lstrcmpiW(class_name, L"Button") == 0 &&
+        text == label) {
+      return child;
+    }
+    if (const HWND found = find_button(child, text)) {
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+bool click_button(const json& event) {
+  const HWND root = host_window();
+  const HWND button = root == nullptr ? nullptr : find_button(root, widen(event.value("text", "")));
+  if (button == nullptr) {
+    return false;
+  }
+  ::SendMessageW(button, BM_CLICK, 0, 0);
+  return true;
+}
+
 using WebViewEvent = std::function<bool(WebView&, const json&)>;
 
 const std::map<std::string, WebViewEvent>& webview_events() {
   static const std::map<std::string, WebViewEvent> events = {
       {"navigation",
        [](WebView& webview, const json& event) {
-         webview.navigate(event.value("uri", ""), event.value("user_initiated", false),
-                          event.value("success", true));
+         // "success": false without a status fails as an unreachable server would.
+         const int failed = event.value("success", true)
+                                ? COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN
+                                : COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT;
+         webview.navigate(
+             event.value("uri", ""), event.value("user_initiated", false),
+             static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(event.value("status", failed)));
          return true;
        }},
       {"web_message",
@@ -1563,6 +1660,12 @@ bool play(const json& event) {
   }
   if (kind == "fail_creation") {
     return fail_creation(event);
+  }
+  if (kind == "describe_windows") {
+    return describe_windows(event);
+  }
+  if (kind == "click_button") {
+    return click_button(event);
   }
   const auto found = webview_events().find(kind);
   WebView* webview = current_webview().get();
