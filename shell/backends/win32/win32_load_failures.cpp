@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <variant>
 
@@ -36,9 +37,11 @@ std::string current_address(ICoreWebView2* webview) {
   return narrow(source.get());
 }
 
-// A bad certificate is never the user's to accept: the navigation fails, with no way on from the
-// engine's page, and the window's screen takes its place.
-void refuse_certificate_errors(ICoreWebView2* webview, EventRegistrations& registrations) {
+// A bad certificate is never the user's to accept: the request is cancelled, with no page of the
+// engine's that offers to go on, and the address is handed over so that the navigation's end
+// counts as a certificate failure whatever status the engine gives it.
+void refuse_certificate_errors(ICoreWebView2* webview, EventRegistrations& registrations,
+                               std::function<void(std::string address)> refused) {
   ComPtr<ICoreWebView2_14> webview14;
   if (FAILED(webview->QueryInterface(IID_ICoreWebView2_14,
                                      reinterpret_cast<void**>(webview14.put())))) {
@@ -46,9 +49,15 @@ void refuse_certificate_errors(ICoreWebView2* webview, EventRegistrations& regis
   }
   const auto refuse = ComPtr<CertificateError>::adopt(CertificateError::make(
       IID_ICoreWebView2ServerCertificateErrorDetectedEventHandler,
-      [](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
-        if (args != nullptr) {
-          args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+      [refused = std::move(refused)](ICoreWebView2*,
+                                     ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+        if (args == nullptr) {
+          return S_OK;
+        }
+        args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+        CoTaskText uri;
+        if (SUCCEEDED(args->get_RequestUri(uri.put())) && uri) {
+          refused(narrow(uri.get()));
         }
         return S_OK;
       }));
@@ -144,7 +153,9 @@ void LoadFailureWatch::connect(ICoreWebView2* webview, EventRegistrations& regis
       }));
   registrations.keep(webview, webview->add_NavigationCompleted(completed.get(), &token), token,
                      &ICoreWebView2::remove_NavigationCompleted);
-  refuse_certificate_errors(webview, registrations);
+  refuse_certificate_errors(webview, registrations, [this](std::string address) {
+    certificate_refused_ = std::move(address);
+  });
 }
 
 void LoadFailureWatch::navigation_started(std::uint64_t navigation, std::string address) {
@@ -184,7 +195,12 @@ void LoadFailureWatch::navigation_completed(ICoreWebView2* webview, std::uint64_
   if (address != addresses_.end()) {
     addresses_.erase(address);
   }
+  const bool certificate_refused = failed == std::exchange(certificate_refused_, {});
   if (success) {
+    return;
+  }
+  if (certificate_refused) {
+    answer(webview, failed, LoadFailureReason::tls);
     return;
   }
   const auto reason = load_failure_reason(status);

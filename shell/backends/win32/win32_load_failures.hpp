@@ -79,7 +79,8 @@ class LoadFailureWatch {
   bool screen_requested_ = false;                   // the screen was asked for, not yet started
   std::optional<std::uint64_t> screen_navigation_;  // the screen's own navigation
   bool on_screen_ = false;
-  std::string failed_address_;  // what the screen stands for
+  std::string failed_address_;       // what the screen stands for
+  std::string certificate_refused_;  // the address whose certificate was last refused
   bool retry_pending_ = false;
   // Made once a screen first waits to retry: a window whose pages load never asks the system.
   std::unique_ptr<NetworkWatch> network_;
