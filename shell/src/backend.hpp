@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/event_mailbox.hpp"
 #include "engine_facts.hpp"
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/geometry.hpp"
@@ -70,8 +71,6 @@ class NativeWindow {
   // Shows the bar above the page that says whose page it is, or takes it away (nothing). A
   // backend without one shows nothing.
   virtual Status show_outside_bar(const std::optional<OutsideBar>& /*bar*/) { return success(); }
-  // Delivers a message (JSON text) to the window's top document as a window "message" event.
-  virtual Status post_page_message(std::string_view json) = 0;
 
   // The web view's page zoom (1.0 at 100 %), also before the view itself is made. A backend
   // without page zoom stays at 100 % and says so.
@@ -96,6 +95,14 @@ struct WindowObserver {
   // gave and the command and argument text as the channel script sent them, unchecked. The core
   // checks them (page_channel.hpp) before anything runs.
   std::function<Result<std::string>(const std::string& label, const PageCall& call)> on_page_call;
+  // A document's channel waits for its next events (page_channel.hpp), with the identity it
+  // sent, unchecked: the core answers through `respond`, now or later, at most once. The backend
+  // makes the answer reach that document only; if it has gone, the answer goes nowhere.
+  std::function<void(const std::string& label, const std::string& document,
+                     commands::EventBatchResponder respond)>
+      on_events_wanted;
+  // A document's channel says the document that listened has gone.
+  std::function<void(const std::string& label, const std::string& document)> on_document_gone;
 
   // Facts of the engine the core runs the shared rules on (engine_facts.hpp), for every backend
   // alike; the core fills these through EngineFacts::observe.

@@ -19,9 +19,7 @@ Core::Core(ShellConfiguration configuration, std::unique_ptr<Backend> backend,
       backend_(std::move(backend)),
       extensions_(std::move(extensions)),
       setup_(std::move(setup)),
-      command_host_(*this, [this](std::string_view label, std::string_view message) {
-        return post_page_message(label, message);
-      }) {
+      command_host_(*this) {
   // Fixed at build time, so a name given twice is the shell's own mistake.
   const auto window_commands = commands::window_commands();
   for (const auto group :
@@ -102,11 +100,23 @@ Result<Window> Core::build_window(WindowSettings settings, NativeWindow* opener)
   };
   observer.on_page_call = [this](const std::string& label,
                                  const PageCall& sent) -> Result<std::string> {
-    auto call = make_page_call(sent.origin, sent.command, sent.args_json);
+    auto call = make_page_call(sent.origin, sent.document, sent.command, sent.args_json);
     if (!call) {
       return call.error();
     }
     return handle_page_call(label, *call);
+  };
+  observer.on_events_wanted = [this](const std::string& label, const std::string& document,
+                                     commands::EventBatchResponder respond) {
+    // An identity no channel script could have drawn listens to nothing.
+    if (!is_document_identity(document)) {
+      respond(std::string(commands::NO_MORE_EVENTS));
+      return;
+    }
+    default_commands_.wait_for_events({.label = label, .document = document}, std::move(respond));
+  };
+  observer.on_document_gone = [this](const std::string& label, const std::string& document) {
+    default_commands_.forget_document({.label = label, .document = document});
   };
   observer.on_load_failure = [handler = settings.on_load_failure](const LoadFailure& failure) {
     return handler ? handler(failure) : LoadFailureAnswer{LeaveToEngine{}};
@@ -290,15 +300,9 @@ Result<std::string> Core::handle_page_call(const std::string& label, const PageC
                                                   call.command, label, call.origin)) {
     return refused_call(call.command);
   }
-  return commands::run_page_command(*command, PageCaller{AppHandle(this), label}, call.args_json);
-}
-
-Status Core::post_page_message(std::string_view label, std::string_view message) {
-  auto* window = find_window(label);
-  if (window == nullptr) {
-    return Error{ErrorKind::not_found, "no window labelled '" + std::string(label) + "'"};
-  }
-  return window->post_page_message(message);
+  return commands::run_page_command(
+      *command, PageCaller{.app = AppHandle(this), .label = label, .document = call.document},
+      call.args_json);
 }
 
 }  // namespace veskaro::shell::detail

@@ -50,7 +50,6 @@ class Core {
   [[noreturn]] void handle_web_view_lost(const Error& error);
   Result<std::string> handle_page_call(const std::string& label, const PageCall& call);
   Result<Startup> initialise_extension(Extension& extension);
-  Status post_page_message(std::string_view label, std::string_view message);
 
   ShellConfiguration config_;
   std::unique_ptr<Backend> backend_;

@@ -2,11 +2,14 @@
 
 import os
 import re
+import subprocess
+import sys
+import time
 from pathlib import Path
 
 from desktop import poll
 from fixture_site import FixtureSite
-from harness import E2ETestCase
+from harness import HERE, E2ETestCase
 
 IDENTITY = Path(__file__).resolve().parents[2] / "config" / "identity.hpp"
 OTHER_PORT = 8443
@@ -158,6 +161,59 @@ class PageCommands(E2ETestCase):
         hosts = {e.host for e in self.env.site.reports("done", prog.since)}
         self.assertEqual(hosts, {"outside.example", "veskaro.ru"}, "where the frames reported from")
         self.assert_nothing_changed(prog, before)
+
+
+class FrameEvents(E2ETestCase):
+    """Events reach the document that listened, a frame included, and no other document: not the
+    top page of another site around a site frame, nor the next page after one that left with
+    replies and events still on their way (fixtures/frame_events.html)."""
+
+    # How long after the frame's last event a copy sent elsewhere would have been reported too.
+    SETTLE_S = 1.5
+
+    def messages(self, since, role):
+        return [e.value for e in self.env.site.reports("channel-message", since)
+                if e.value["role"] == role]
+
+    def frame_event(self, since, event):
+        return self.env.site.wait_report(
+            "channel-message", since, 20,
+            lambda e: e.value["role"] == "frame" and e.value["event"] == event).value
+
+    def another_window_in_front(self):
+        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
+                                 env=self.env.desktop.env())
+        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
+        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
+                         what="the other window")
+        self.env.desktop.activate(other_wid)
+
+    def test_a_framed_site_pages_events_reach_the_frame_and_not_the_outside_top_page(self):
+        prog = self.launch("frame_events.html", "frame-events", wait_page=False,
+                           cleanup=self.addCleanup,
+                           redirect_home="https://outside.example/frame_events.html?role=top")
+        site = self.env.site
+        self.assertEqual(site.wait_report("top-listen", prog.since, 30).value, [False, False],
+                         "the outside top page may not listen")
+        self.assertEqual(site.wait_report("frame-listen", prog.since, 30).value, [True, True])
+        self.assertEqual(self.frame_event(prog.since, "frames/ping")["payload"], {"n": 1})
+
+        self.env.desktop.activate(prog.wid)
+        self.another_window_in_front()
+        self.assertEqual(self.frame_event(prog.since, "app:window-blurred")["payload"],
+                         {"label": "main"})
+        time.sleep(self.SETTLE_S)
+        self.assertEqual(self.messages(prog.since, "top"), [], "what reached the outside top page")
+        self.assertTrue(prog.running())
+
+    def test_replies_and_events_pending_when_a_page_leaves_never_reach_the_next_page(self):
+        prog = self.launch("frame_events.html", "frame-backlog", wait_page=False,
+                           cleanup=self.addCleanup,
+                           redirect_home="https://veskaro.ru/frame_events.html?role=backlog")
+        done = self.env.site.wait_report("next-done", prog.since, 60).value
+        self.assertEqual(done, {"received": 0})
+        self.assertEqual(self.messages(prog.since, "next"), [])
+        self.assertTrue(prog.running())
 
 
 def peak_and_current_kib(pid):

@@ -20,7 +20,7 @@ using veskaro::shell::UserFolder;
 namespace c = veskaro::shell::commands;
 
 // The application as the commands see it: the real configuration, a fixed working folder and
-// a record of what each page was sent.
+// a record of what each page was sent (filled by Commands, waiting as a page's channel does).
 class RecordingHost final : public c::CommandHost {
  public:
   RecordingHost() : configuration_(veskaro::make_shell_configuration().value()) {}
@@ -35,11 +35,6 @@ class RecordingHost final : public c::CommandHost {
     return veskaro::shell::Error{ErrorKind::not_found, "no such folder here"};
   }
   Result<std::string> current_directory() const override { return std::string("/work"); }
-  Status post_page_message(std::string_view label, std::string_view message) override {
-    sent.emplace_back(label, message);
-    return veskaro::shell::success();
-  }
-
   std::vector<std::pair<std::string, std::string>> sent;
 
   // A copy installed from a package answers differently from the build tree's.
@@ -50,24 +45,48 @@ class RecordingHost final : public c::CommandHost {
 };
 
 // The default commands in a table of their own, called the way the core calls them: found by
-// name, their argument text decoded strictly.
+// name, their argument text decoded strictly. Each window here has one document, which waits for
+// its events once it listens and records them with the host.
 class Commands {
  public:
-  explicit Commands(c::CommandHost& host) : defaults(host) {
+  explicit Commands(RecordingHost& host) : defaults(host), host_(host) {
     EXPECT_TRUE(table_.add(defaults.commands()).ok());
   }
   Result<std::string> call(std::string_view label, std::string_view command,
-                           std::string_view args) const {
+                           std::string_view args) {
     const auto* handler = table_.find(command);
     if (handler == nullptr) {
       return veskaro::shell::Error{ErrorKind::not_found, "no such command"};
     }
-    return c::run_page_command(*handler, {veskaro::shell::AppHandle(nullptr), label}, args);
+    auto answer = c::run_page_command(
+        *handler, {.app = veskaro::shell::AppHandle(nullptr), .label = label, .document = DOCUMENT},
+        args);
+    if (answer && (command == "event:listen" || command == "app:listen")) {
+      wait(std::string(label));
+    }
+    return answer;
   }
 
   c::DefaultCommands defaults;
 
  private:
+  static constexpr std::string_view DOCUMENT = "document";
+
+  void wait(const std::string& label) {
+    defaults.wait_for_events({.label = label, .document = std::string(DOCUMENT)},
+                             [this, label](const std::string& batch) {
+                               const auto messages = nlohmann::json::parse(batch);
+                               if (!messages.is_array()) {
+                                 return;
+                               }
+                               for (const auto& message : messages) {
+                                 host_.sent.emplace_back(label, message.dump());
+                               }
+                               wait(label);
+                             });
+  }
+
+  RecordingHost& host_;
   c::CommandTable table_;
 };
 
@@ -257,7 +276,9 @@ TEST(CommandTable, GivesEachNameOneHandler) {
   }
   ASSERT_NE(table.find("a:one"), nullptr);
   const auto* kept = table.find("a:one");
-  EXPECT_EQ(*c::run_page_command(*kept, {veskaro::shell::AppHandle(nullptr), "main"}, ""), "1");
+  EXPECT_EQ(
+      *c::run_page_command(*kept, {veskaro::shell::AppHandle(nullptr), "main", "document"}, ""),
+      "1");
   for (const char* unknown : {"a:on", "A:ONE", "a:one ", ""}) {
     EXPECT_EQ(table.find(unknown), nullptr) << unknown;
   }

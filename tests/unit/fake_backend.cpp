@@ -1,5 +1,7 @@
 #include "fake_backend.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <utility>
 
@@ -81,11 +83,6 @@ Status FakeWindow::show_outside_bar(const std::optional<shell::OutsideBar>& bar)
   return success();
 }
 
-Status FakeWindow::post_page_message(std::string_view json) {
-  page_messages.emplace_back(json);
-  return success();
-}
-
 Status FakeWindow::finish_opening() {
   if (!closed_while_opening) {
     return success();
@@ -103,10 +100,40 @@ void FakeWindow::user_closes() {
 }
 
 shell::Result<std::string> FakeWindow::page_calls(std::string origin, std::string command,
-                                                  std::string args) {
-  return observer.on_page_call(settings.label, shell::PageCall{.origin = std::move(origin),
-                                                               .command = std::move(command),
-                                                               .args_json = std::move(args)});
+                                                  std::string args, const std::string& document) {
+  const bool listens = command == "app:listen" || command == "event:listen";
+  auto answer =
+      observer.on_page_call(settings.label, shell::PageCall{.origin = std::move(origin),
+                                                            .document = document,
+                                                            .command = std::move(command),
+                                                            .args_json = std::move(args)});
+  if (answer && listens && !waiting_.contains(document)) {
+    wait_for_events(document);
+  }
+  return answer;
+}
+
+// As the channel script: each batch is posted in the document, which then waits again; an
+// answer that is not a batch ends the waiting.
+void FakeWindow::wait_for_events(const std::string& document) {
+  waiting_.insert(document);
+  observer.on_events_wanted(settings.label, document, [this, document](const std::string& batch) {
+    const auto messages = nlohmann::json::parse(batch, nullptr, /*allow_exceptions=*/false);
+    if (!messages.is_array()) {
+      waiting_.erase(document);
+      return;
+    }
+    for (const auto& message : messages) {
+      page_messages.push_back(message.dump());
+      document_messages[document].push_back(message.dump());
+    }
+    wait_for_events(document);
+  });
+}
+
+void FakeWindow::document_goes(const std::string& document) {
+  waiting_.erase(document);
+  observer.on_document_gone(settings.label, document);
 }
 
 shell::PermissionAnswer FakeWindow::page_asks(const shell::PermissionRequest& request) {

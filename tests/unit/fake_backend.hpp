@@ -4,15 +4,23 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "backend.hpp"
 #include "core.hpp"
 
 namespace veskaro::fakes {
+
+// Document identities as channel scripts draw them: the top document's, and two frames'.
+inline constexpr std::string_view TOP_DOCUMENT = "00000000000000000000000000000001";
+inline constexpr std::string_view FRAME_DOCUMENT = "00000000000000000000000000000002";
+inline constexpr std::string_view OTHER_FRAME_DOCUMENT = "00000000000000000000000000000003";
 
 class FakeWindow final : public shell::detail::NativeWindow {
  public:
@@ -55,22 +63,27 @@ class FakeWindow final : public shell::detail::NativeWindow {
   [[nodiscard]] bool is_always_on_top() const override { return false; }
   shell::Status toggle_maximize() override;
   shell::Status toggle_devtools() override;
-  shell::Status post_page_message(std::string_view json) override;
   shell::Status show_outside_bar(const std::optional<shell::OutsideBar>& bar) override;
   // Set: the user closes the window while its web view is still being made.
   shell::Status finish_opening() override;
 
-  // What the engine would do: the user closes the window; a page calls a command; a page asks
-  // for a permission (the request says whether this web view can put the question itself).
+  // What the engine would do: the user closes the window; a page calls a command (from the top
+  // document unless another is named), and once a listen is granted its document waits for
+  // events as the channel script does; a document goes; a page asks for a permission (the
+  // request says whether this web view can put the question itself).
   void user_closes();
   shell::Result<std::string> page_calls(std::string origin, std::string command,
-                                        std::string args = "null");
+                                        std::string args = "null",
+                                        const std::string& document = std::string(TOP_DOCUMENT));
+  void document_goes(const std::string& document);
   shell::PermissionAnswer page_asks(const shell::PermissionRequest& request);
 
   shell::WindowSettings settings;
   shell::detail::WindowObserver observer;
   std::vector<std::string> navigations;
   std::vector<std::string> page_messages;  // messages delivered to the page, in order
+  // The same, by the document they reached.
+  std::map<std::string, std::vector<std::string>> document_messages;
   // Each bar the core asked for, by the origin it names; nothing for "take it away".
   std::vector<std::optional<std::string>> outside_bars;
   bool closed_while_opening = false;
@@ -87,6 +100,9 @@ class FakeWindow final : public shell::detail::NativeWindow {
   bool devtools_open = false;
 
  private:
+  void wait_for_events(const std::string& document);
+
+  std::set<std::string> waiting_;   // documents with a wait for events open
   std::vector<FakeWindow*>* live_;  // the backend's list of windows not yet released
 };
 

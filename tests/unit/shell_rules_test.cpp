@@ -18,13 +18,20 @@ using namespace veskaro::shell;
 using namespace std::string_literals;
 
 TEST(PageCall, RefusesMalformedNamesAndOversizedArgumentsInsteadOfCuttingThem) {
+  const std::string document = "0123456789abcdef0123456789abcdef";
   const struct {
     const char* name;
     std::string command;
     std::size_t args_bytes;
     bool accepted;
+    std::string document = "0123456789abcdef0123456789abcdef";
   } cases[] = {
       {"ordinary", "window:title", 4, true},
+      {"no document identity", "window:title", 4, false, ""},
+      {"identity too short", "window:title", 4, false, document.substr(1)},
+      {"identity too long", "window:title", 4, false, document + "0"},
+      {"identity not lowercase hexadecimal", "window:title", 4, false,
+       "0123456789ABCDEF0123456789abcdef"},
       {"NUL inside the name", "opener:open_url\0x"s, 4, false},
       {"empty name", "", 4, false},
       {"name at the bound", std::string(detail::MAX_COMMAND_NAME_BYTES, 'a'), 4, true},
@@ -33,11 +40,12 @@ TEST(PageCall, RefusesMalformedNamesAndOversizedArgumentsInsteadOfCuttingThem) {
       {"arguments over the bound", "path:join", commands::MAX_ARGUMENTS_BYTES + 1, false},
   };
   for (const auto& c : cases) {
-    const auto call =
-        detail::make_page_call("https://veskaro.ru", c.command, std::string(c.args_bytes, ' '));
+    const auto call = detail::make_page_call("https://veskaro.ru", c.document, c.command,
+                                             std::string(c.args_bytes, ' '));
     EXPECT_EQ(call.ok(), c.accepted) << c.name;
     if (call) {
       EXPECT_EQ(call->command, c.command) << c.name;
+      EXPECT_EQ(call->document, c.document) << c.name;
     } else {
       EXPECT_EQ(call.error().kind, ErrorKind::invalid_argument) << c.name;
     }
@@ -50,7 +58,7 @@ TEST(PageChannelScript, CarriesTheEnginePostExactlyOnce) {
   EXPECT_NE(script.find("NATIVE_POST"), std::string::npos);
 }
 
-TEST(NativeReply, CarriesTheIdAndTheParsedValueOrTheErrorAsOneLineOfJson) {
+TEST(NativeReply, CarriesTheIdTheDocumentAndTheParsedValueOrTheErrorAsOneLineOfJson) {
   const Result<std::string> refused = Error{ErrorKind::not_allowed, "not here"};
   const struct {
     const char* name;
@@ -59,18 +67,18 @@ TEST(NativeReply, CarriesTheIdAndTheParsedValueOrTheErrorAsOneLineOfJson) {
     std::string expected;
   } cases[] = {
       {"value", "7", std::string(R"({"a": [1, 2]})"),
-       R"({"id":7,"kind":"veskaro-native-reply","ok":true,"value":{"a":[1,2]}})"},
+       R"({"document":"d","id":7,"kind":"veskaro-native-reply","ok":true,"value":{"a":[1,2]}})"},
       {"not JSON", "8", std::string("{oops"),
-       R"({"id":8,"kind":"veskaro-native-reply","ok":true,"value":null})"},
+       R"({"document":"d","id":8,"kind":"veskaro-native-reply","ok":true,"value":null})"},
       {"error", "9", refused,
-       R"({"error":"not here","id":9,"kind":"veskaro-native-reply","ok":false})"},
+       R"({"document":"d","error":"not here","id":9,"kind":"veskaro-native-reply","ok":false})"},
       {"error not UTF-8", "18446744073709551615",
        Result<std::string>(Error{ErrorKind::platform, "a\xff"}),
-       "{\"error\":\"a\xef\xbf\xbd\",\"id\":18446744073709551615,\"kind\":\"veskaro-native-reply\","
-       "\"ok\":false}"},
+       "{\"document\":\"d\",\"error\":\"a\xef\xbf\xbd\",\"id\":18446744073709551615,"
+       "\"kind\":\"veskaro-native-reply\",\"ok\":false}"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(detail::native_reply_message(c.id, c.answer), c.expected) << c.name;
+    EXPECT_EQ(detail::native_reply_message(c.id, "d", c.answer), c.expected) << c.name;
   }
 }
 

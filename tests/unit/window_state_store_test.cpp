@@ -92,7 +92,6 @@ class FakeWindow final : public detail::NativeWindow {
   [[nodiscard]] bool is_always_on_top() const override { return false; }
   Status toggle_maximize() override { return success(); }
   Status toggle_devtools() override { return success(); }
-  Status post_page_message(std::string_view /*json*/) override { return success(); }
 
   // What the backend reports when the user or the window manager changes the window.
   void moved(PhysicalPosition to) {

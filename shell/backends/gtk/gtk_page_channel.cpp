@@ -1,5 +1,8 @@
 #include "gtk_page_channel.hpp"
 
+#include <memory>
+#include <string>
+
 #include "../../src/page_channel.hpp"
 #include "gtk_handle.hpp"
 #include "gtk_load_failures.hpp"
@@ -58,30 +61,66 @@ void reply_error(WebKitScriptMessageReply* reply, const Error& error) {
   webkit_script_message_reply_return_error_message(reply, error.message.c_str());
 }
 
+void reply_json(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& json) {
+  const GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, json.c_str()));
+  webkit_script_message_reply_return_value(reply, value.get());
+}
+
+// A wait for events, answered later: the reply and the context its value is made in are kept
+// until then. A reply dropped unanswered (its document gone) reaches nobody.
+struct HeldReply {
+  HeldReply(WebKitScriptMessageReply* held, JSCContext* in)
+      : reply(webkit_script_message_reply_ref(held)),
+        context(static_cast<JSCContext*>(g_object_ref(in))) {}
+  HeldReply(const HeldReply&) = delete;
+  HeldReply& operator=(const HeldReply&) = delete;
+  ~HeldReply() { webkit_script_message_reply_unref(reply); }
+
+  WebKitScriptMessageReply* reply;
+  GObjectPtr<JSCContext> context;
+};
+
+commands::EventBatchResponder later_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto held = std::make_shared<HeldReply>(reply, context);
+  return [held](const std::string& batch) { reply_json(held->reply, held->context.get(), batch); };
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer data) {
   if (jsc_value_is_object(message) == FALSE) {
     reply_error(reply, Error{ErrorKind::invalid_argument, "malformed call"});
     return TRUE;
   }
+  const auto& sink = *static_cast<PageChannelSink*>(data);
+  auto* context = jsc_value_get_context(message);
   // The core checks the fields; they go as the channel script sent them.
+  const auto channel = string_property(message, "channel");
+  const auto document = string_property(message, "document");
+  if (channel == detail::EVENTS_CHANNEL) {
+    sink.events_wanted(document, later_reply(reply, context));
+    return TRUE;
+  }
+  if (channel == detail::GONE_CHANNEL) {
+    sink.gone(document);
+    reply_json(reply, context, "null");
+    return TRUE;
+  }
   const PageCall call{.origin = string_property(message, "origin"),
+                      .document = document,
                       .command = string_property(message, "command"),
                       .args_json = string_property(message, "args")};
-  const auto result = (*static_cast<PageCallSink*>(data))(call);
+  const auto result = sink.call(call);
   if (!result) {
     reply_error(reply, result.error());
     return TRUE;
   }
-  const GObjectPtr<JSCValue> value(
-      jsc_value_new_from_json(jsc_value_get_context(message), result.value().c_str()));
-  webkit_script_message_reply_return_value(reply, value.get());
+  reply_json(reply, context, result.value());
   return TRUE;
 }
 
 }  // namespace
 
-void install_page_channel(WebKitUserContentManager* content, PageCallSink* sink) {
+void install_page_channel(WebKitUserContentManager* content, PageChannelSink* sink) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, HANDLER, WORLD);
   const std::string signal = std::string("script-message-with-reply-received::") + HANDLER;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_message), sink);
@@ -92,23 +131,7 @@ void install_page_channel(WebKitUserContentManager* content, PageCallSink* sink)
   webkit_user_content_manager_add_script(content, user_script.get());
 }
 
-Status GtkNativeWindow::post_page_message(std::string_view json) {
-  if (!alive()) {
-    return Error{ErrorKind::unavailable, "the window is being closed"};
-  }
-  // No page has loaded yet, so none listens: as with a view whose first page is still loading.
-  if (view_ == nullptr) {
-    return success();
-  }
-  // JSON text is a JavaScript expression; the page sees the event with source === window.
-  std::string script = "window.postMessage(";
-  script.append(json).append(", '*');");
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      WORLD, nullptr, nullptr, nullptr, nullptr);
-  return success();
-}
-
-void remove_page_channel(WebKitUserContentManager* content, PageCallSink* sink) {
+void remove_page_channel(WebKitUserContentManager* content, PageChannelSink* sink) {
   g_signal_handlers_disconnect_by_data(content, sink);
 }
 

@@ -79,12 +79,28 @@ Result<std::unique_ptr<GtkNativeWindow>> GtkNativeWindow::create(
   self->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   self->configure(settings);
   self->connect_signals();
-  self->page_calls_ = [window = self.get()](const PageCall& call) -> Result<std::string> {
-    if (!window->observer_.on_page_call) {
-      return Error{ErrorKind::not_allowed, "no native commands"};
-    }
-    return window->observer_.on_page_call(window->label_, call);
-  };
+  self->page_calls_ = PageChannelSink{
+      .call = [window = self.get()](const PageCall& call) -> Result<std::string> {
+        if (!window->observer_.on_page_call) {
+          return Error{ErrorKind::not_allowed, "no native commands"};
+        }
+        return window->observer_.on_page_call(window->label_, call);
+      },
+      .events_wanted =
+          [window = self.get()](const std::string& document,
+                                commands::EventBatchResponder respond) {
+            if (!window->observer_.on_events_wanted) {
+              respond(std::string(commands::NO_MORE_EVENTS));
+              return;
+            }
+            window->observer_.on_events_wanted(window->label_, document, std::move(respond));
+          },
+      .gone =
+          [window = self.get()](const std::string& document) {
+            if (window->observer_.on_document_gone) {
+              window->observer_.on_document_gone(window->label_, document);
+            }
+          }};
   self->pending_view_ = PendingView{std::move(context), settings, extra_scripts};
   gtk_widget_realize(GTK_WIDGET(self->window_));
   // A page's window must hand its view back to the engine now, and a hidden one is never drawn.

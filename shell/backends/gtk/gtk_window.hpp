@@ -79,7 +79,6 @@ class GtkNativeWindow final : public detail::NativeWindow {
   [[nodiscard]] double zoom() const override;
   Status set_zoom(double zoom) override;
   // gtk_page_channel.cpp
-  Status post_page_message(std::string_view json) override;
   // gtk_outside_bar.cpp
   Status show_outside_bar(const std::optional<OutsideBar>& bar) override;
 
@@ -183,7 +182,7 @@ class GtkNativeWindow final : public detail::NativeWindow {
   // While a configure from before a maximize is reported, the window reads as not maximized.
   bool reporting_normal_geometry_ = false;
   bool maximized_when_reported_ = false;
-  PageCallSink page_calls_;
+  PageChannelSink page_calls_;
   // A link's new-window answer, taken at the policy decision; WebKit then asks again through
   // "create" for the same address, which must get this answer and not a second question.
   struct PendingNewWindow {

@@ -2,6 +2,8 @@
 // by id), and the answers to the document's and its frames' calls.
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -17,7 +19,8 @@ namespace veskaro::shell::win32 {
 namespace {
 
 // The channel script's way to native code: WebView2's web messages, answered by id with the
-// core's native replies; any other message is ignored.
+// core's native replies; any other message, and a reply meant for another document that the
+// frame held before, is ignored.
 constexpr std::string_view NATIVE_POST_HEAD = R"js((() => {
   const webview = window.chrome.webview;
   const pending = new Map();
@@ -25,7 +28,8 @@ constexpr std::string_view NATIVE_POST_HEAD = R"js((() => {
   webview.addEventListener("message", (event) => {
     const reply = event.data;
     if (!reply || reply.kind !== ")js";
-constexpr std::string_view NATIVE_POST_TAIL = R"js(" || !pending.has(reply.id)) return;
+constexpr std::string_view NATIVE_POST_TAIL =
+    R"js(" || reply.document !== DOCUMENT || !pending.has(reply.id)) return;
     const { resolve, reject } = pending.get(reply.id);
     pending.delete(reply.id);
     if (reply.ok) resolve(reply.value); else reject(new Error(reply.error));
@@ -33,7 +37,7 @@ constexpr std::string_view NATIVE_POST_TAIL = R"js(" || !pending.has(reply.id)) 
   return (call) => new Promise((resolve, reject) => {
     const id = ++next;
     pending.set(id, { resolve, reject });
-    webview.postMessage({ id, command: call.command, args: call.args });
+    webview.postMessage({ id, channel: call.channel, document: call.document, command: call.command, args: call.args });
   });
 })())js";
 
@@ -56,9 +60,19 @@ Result<std::string> answer_call(const std::string& origin, const nlohmann::json&
                                 const PageCallAnswer& answer) {
   // The core checks the fields; they go as the channel script sent them.
   const PageCall call{.origin = origin,
+                      .document = string_member(message, "document"),
                       .command = string_member(message, "command"),
                       .args_json = string_member(message, "args")};
   return answer ? answer(call) : Result<std::string>(detail::refused_call(call.command));
+}
+
+// The reply for a wait, sent once the document's events come.
+commands::EventBatchResponder later_reply(std::string id_json, std::string document,
+                                          ReplySender send_reply) {
+  return [id_json = std::move(id_json), document = std::move(document),
+          send_reply = std::move(send_reply)](const std::string& batch) {
+    send_reply(widen(detail::native_reply_message(id_json, document, batch)));
+  };
 }
 
 }  // namespace
@@ -70,7 +84,8 @@ std::string page_channel_script() {
 }
 
 HRESULT answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
-                           const PageCallAnswer& answer, const ReplySender& send_reply) {
+                           const PageCallAnswer& answer, const ReplySender& send_reply,
+                           const DocumentEvents& documents) {
   if (args == nullptr) {
     return S_OK;
   }
@@ -85,27 +100,50 @@ HRESULT answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
   if (!message.is_object() || !message.contains("id") || !message["id"].is_number_integer()) {
     return S_OK;
   }
-  send_reply(widen(
-      detail::native_reply_message(message["id"].dump(), answer_call(origin, message, answer))));
+  const auto id_json = message["id"].dump();
+  const auto channel = string_member(message, "channel");
+  const auto document = string_member(message, "document");
+  if (channel == detail::EVENTS_CHANNEL) {
+    auto respond = later_reply(id_json, document, send_reply);
+    if (documents.wanted) {
+      documents.wanted(document, std::move(respond));
+    } else {
+      respond(std::string(commands::NO_MORE_EVENTS));
+    }
+    return S_OK;
+  }
+  if (channel == detail::GONE_CHANNEL) {
+    if (documents.gone) {
+      documents.gone(document);
+    }
+    send_reply(widen(detail::native_reply_message(id_json, document, std::string("null"))));
+    return S_OK;
+  }
+  send_reply(
+      widen(detail::native_reply_message(id_json, document, answer_call(origin, message, answer))));
   return S_OK;
 }
 
 HRESULT answer_frame_web_message(ICoreWebView2Frame* sender,
                                  ICoreWebView2WebMessageReceivedEventArgs* args,
-                                 const PageCallAnswer& answer) {
+                                 const PageCallAnswer& answer, const DocumentEvents& documents) {
   ComPtr<ICoreWebView2Frame2> replying;
   if (sender == nullptr ||
       FAILED(sender->QueryInterface(IID_ICoreWebView2Frame2,
                                     reinterpret_cast<void**>(replying.put())))) {
     return S_OK;
   }
-  return answer_web_message(args, answer, [&replying](const std::wstring& reply) {
-    replying->PostWebMessageAsJson(reply.c_str());
-  });
+  // Shared, since a wait's reply may be sent after this message has been handled.
+  const auto frame = std::make_shared<ComPtr<ICoreWebView2Frame2>>(std::move(replying));
+  return answer_web_message(
+      args, answer,
+      [frame](const std::wstring& reply) { (*frame)->PostWebMessageAsJson(reply.c_str()); },
+      documents);
 }
 
 HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer,
-                        const std::weak_ptr<EventRegistrations>& registrations) {
+                        const std::weak_ptr<EventRegistrations>& registrations,
+                        DocumentEvents documents) {
   ComPtr<ICoreWebView2Frame> frame;
   if (args == nullptr || FAILED(args->get_Frame(frame.put())) || !frame) {
     return S_OK;
@@ -117,9 +155,9 @@ HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer
   }
   const auto message = ComPtr<FrameWebMessageReceived>::adopt(FrameWebMessageReceived::make(
       IID_ICoreWebView2FrameWebMessageReceivedEventHandler,
-      [answer = std::move(answer)](ICoreWebView2Frame* sender,
-                                   ICoreWebView2WebMessageReceivedEventArgs* message_args) {
-        return answer_frame_web_message(sender, message_args, answer);
+      [answer = std::move(answer), documents = std::move(documents)](
+          ICoreWebView2Frame* sender, ICoreWebView2WebMessageReceivedEventArgs* message_args) {
+        return answer_frame_web_message(sender, message_args, answer, documents);
       }));
   EventRegistrationToken token{};
   const HRESULT added = frame2->add_WebMessageReceived(message.get(), &token);
@@ -127,14 +165,6 @@ HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer
     kept->keep(frame2.get(), added, token, &ICoreWebView2Frame2::remove_WebMessageReceived);
   }
   return S_OK;
-}
-
-Status Win32NativeWindow::post_page_message(std::string_view json) {
-  if (!webview_) {
-    return Error{ErrorKind::unavailable, "the web view is not ready"};
-  }
-  const HRESULT posted = webview_->PostWebMessageAsJson(widen(json).c_str());
-  return SUCCEEDED(posted) ? success() : failure("post a message", posted);
 }
 
 }  // namespace veskaro::shell::win32

@@ -194,6 +194,22 @@ void Win32NativeWindow::connect_events() {
                                      ? observer_.on_page_call(settings_.label, call)
                                      : Result<std::string>(detail::refused_call(call.command));
                         },
+                    .documents = {.wanted =
+                                      [this](const std::string& document,
+                                             commands::EventBatchResponder respond) {
+                                        if (!observer_.on_events_wanted) {
+                                          respond(std::string(commands::NO_MORE_EVENTS));
+                                          return;
+                                        }
+                                        observer_.on_events_wanted(settings_.label, document,
+                                                                   std::move(respond));
+                                      },
+                                  .gone =
+                                      [this](const std::string& document) {
+                                        if (observer_.on_document_gone) {
+                                          observer_.on_document_gone(settings_.label, document);
+                                        }
+                                      }},
                     .on_document_committed =
                         [this](const DocumentCommit& commit) {
                           const auto address = load_failures_->document_committed(commit);
@@ -260,14 +276,18 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
        &ICoreWebView2::remove_NewWindowRequested);
   const auto message = ComPtr<WebMessageReceived>::adopt(WebMessageReceived::make(
       IID_ICoreWebView2WebMessageReceivedEventHandler,
-      [answer = events.answer](ICoreWebView2* sender,
-                               ICoreWebView2WebMessageReceivedEventArgs* args) {
+      [answer = events.answer, documents = events.documents](
+          ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
         if (sender == nullptr) {
           return S_OK;
         }
-        return answer_web_message(args, answer, [sender](const std::wstring& reply) {
-          sender->PostWebMessageAsJson(reply.c_str());
-        });
+        // Shared, since a wait's reply may be sent after this message has been handled.
+        const auto view =
+            std::make_shared<ComPtr<ICoreWebView2>>(ComPtr<ICoreWebView2>::share(sender));
+        return answer_web_message(
+            args, answer,
+            [view](const std::wstring& reply) { (*view)->PostWebMessageAsJson(reply.c_str()); },
+            documents);
       }));
   keep(webview, webview->add_WebMessageReceived(message.get(), &token), token,
        &ICoreWebView2::remove_WebMessageReceived);
@@ -311,11 +331,12 @@ void connect_webview_events(ICoreWebView2* webview, const WebviewEvents& events)
   keep(webview4.get(), webview4->add_DownloadStarting(download.get(), &token), token,
        &ICoreWebView2_4::remove_DownloadStarting);
   // Frames post to their own channel; each call is answered in the frame that made it.
-  const auto frame_created = ComPtr<FrameCreated>::adopt(FrameCreated::make(
-      IID_ICoreWebView2FrameCreatedEventHandler,
-      [answer = events.answer, kept](ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
-        return listen_to_frame(args, answer, kept);
-      }));
+  const auto frame_created = ComPtr<FrameCreated>::adopt(
+      FrameCreated::make(IID_ICoreWebView2FrameCreatedEventHandler,
+                         [answer = events.answer, documents = events.documents, kept](
+                             ICoreWebView2*, ICoreWebView2FrameCreatedEventArgs* args) {
+                           return listen_to_frame(args, answer, kept, documents);
+                         }));
   keep(webview4.get(), webview4->add_FrameCreated(frame_created.get(), &token), token,
        &ICoreWebView2_4::remove_FrameCreated);
 }

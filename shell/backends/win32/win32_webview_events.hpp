@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../../src/backend.hpp"
+#include "../../src/commands/event_mailbox.hpp"
 #include "veskaro/shell/page_commands.hpp"
 #include "veskaro/shell/result.hpp"
 #include "veskaro/shell/webview.hpp"
@@ -23,8 +24,16 @@ namespace veskaro::shell::win32 {
 
 // Answers one page call; the window forwards it to the application.
 using PageCallAnswer = std::function<Result<std::string>(const PageCall& call)>;
-// Posts a reply (JSON text) back to the document that sent the call.
+// Posts a reply (JSON text) back to the document that sent the call; it may be kept and called
+// later, for a wait for events.
 using ReplySender = std::function<void(const std::wstring& json)>;
+// A document's wait for its next events, answered through the responder whenever they come, and
+// a document that has gone (page_channel.hpp). Without them every wait is answered at once with
+// no events, and the document waits no more.
+struct DocumentEvents {
+  std::function<void(const std::string& document, commands::EventBatchResponder respond)> wanted;
+  std::function<void(const std::string& document)> gone;
+};
 
 // The page channel's script for WebView2's web messages.
 [[nodiscard]] std::string page_channel_script();
@@ -34,20 +43,26 @@ using ReplySender = std::function<void(const std::wstring& json)>;
 HRESULT handle_new_window_request(ICoreWebView2NewWindowRequestedEventArgs* args,
                                   const std::string& label, const detail::WindowObserver& facts);
 
-// One call of the page channel: the origin is the sending document's, as the web view reports
-// it, never anything the page wrote. Messages that are not calls get no reply.
+// One message of the page channel: a call, a wait for events or a document gone. The origin is
+// the sending document's, as the web view reports it, never anything the page wrote. Messages
+// that are none of these get no reply. Every reply names the document the message came from,
+// and the channel script takes only its own document's, since a frame's replies go to whatever
+// document the frame holds by then.
 HRESULT answer_web_message(ICoreWebView2WebMessageReceivedEventArgs* args,
-                           const PageCallAnswer& answer, const ReplySender& send_reply);
+                           const PageCallAnswer& answer, const ReplySender& send_reply,
+                           const DocumentEvents& documents = {});
 
-// A frame's call, answered in that frame.
+// A frame's message, answered in that frame.
 HRESULT answer_frame_web_message(ICoreWebView2Frame* sender,
                                  ICoreWebView2WebMessageReceivedEventArgs* args,
-                                 const PageCallAnswer& answer);
+                                 const PageCallAnswer& answer,
+                                 const DocumentEvents& documents = {});
 
-// Listens to a new frame's channel; each of its calls is answered in the frame. The
+// Listens to a new frame's channel; each of its messages is answered in the frame. The
 // registration is kept with the window's others while they last.
 HRESULT listen_to_frame(ICoreWebView2FrameCreatedEventArgs* args, PageCallAnswer answer,
-                        const std::weak_ptr<EventRegistrations>& registrations = {});
+                        const std::weak_ptr<EventRegistrations>& registrations = {},
+                        DocumentEvents documents = {});
 
 // The path a download is first proposed at: the engine's file name (never a path of its own) in
 // the folder, under a name nothing holds yet.
@@ -81,6 +96,7 @@ struct WebviewEvents {
   // Where new-window requests and downloads go (filled by the core).
   detail::WindowObserver facts;
   PageCallAnswer answer;
+  DocumentEvents documents;
   // The top-level document has been committed and starts loading.
   std::function<void(const DocumentCommit& commit)> on_document_committed;
   // A process of the engine ended.

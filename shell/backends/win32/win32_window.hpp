@@ -111,7 +111,6 @@ class Win32NativeWindow final : public detail::NativeWindow {
   // win32_outside_bar.cpp
   Status show_outside_bar(const std::optional<OutsideBar>& bar) override;
   // win32_page_channel.cpp
-  Status post_page_message(std::string_view json) override;
 
   // win32_input.cpp: a key or mouse button press while this window is in the foreground.
   void report_user_press();

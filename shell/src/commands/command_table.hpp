@@ -23,7 +23,8 @@ class Arguments;
 // The page that made a call, as its command sees it.
 struct PageCaller {
   AppHandle app;
-  std::string_view label;  // the caller's window
+  std::string_view label;     // the caller's window
+  std::string_view document;  // the calling document's identity (event_bus.hpp: DocumentKey)
 };
 
 // Gets the call's arguments already parsed and bounded, asks them for its members, and answers

@@ -2,14 +2,12 @@
 
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 #include "core.hpp"
 
 namespace veskaro::shell::commands {
 
-CoreCommandHost::CoreCommandHost(detail::Core& core, PostPageMessage post)
-    : core_(core), post_(std::move(post)) {}
+CoreCommandHost::CoreCommandHost(detail::Core& core) : core_(core) {}
 
 const ShellConfiguration& CoreCommandHost::configuration() const {
   return core_.config();
@@ -26,10 +24,6 @@ Result<std::string> CoreCommandHost::current_directory() const {
     return Error{ErrorKind::platform, "the working folder cannot be read: " + error.message()};
   }
   return cwd.string();
-}
-
-Status CoreCommandHost::post_page_message(std::string_view label, std::string_view message) {
-  return post_(label, message);
 }
 
 }  // namespace veskaro::shell::commands

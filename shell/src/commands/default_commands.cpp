@@ -75,6 +75,10 @@ Result<std::string> page_event_argument(const Arguments& args) {
   return event;
 }
 
+DocumentKey caller_document(const PageCaller& caller) {
+  return DocumentKey{.label = std::string(caller.label), .document = std::string(caller.document)};
+}
+
 template <class T>
 Result<Json> as_json(Result<T> result) {
   if (!result) {
@@ -120,15 +124,28 @@ void DefaultCommands::emit_application_event(std::string_view event, const Json&
   deliver(events_.emit(event, payload));
 }
 
+void DefaultCommands::wait_for_events(const DocumentKey& document, EventBatchResponder respond) {
+  if (!events_.knows(document)) {
+    respond(std::string(NO_MORE_EVENTS));
+    return;
+  }
+  mailboxes_.wait(document, std::move(respond));
+}
+
 void DefaultCommands::forget_page(std::string_view label) {
   events_.forget_window(label);
+  mailboxes_.forget_window(label);
   resources_.forget_window(label);
+}
+
+void DefaultCommands::forget_document(const DocumentKey& document) {
+  events_.forget_document(document);
+  mailboxes_.forget_document(document);
 }
 
 void DefaultCommands::deliver(const std::vector<EventDelivery>& deliveries) {
   for (const auto& delivery : deliveries) {
-    // A window that cannot take the message (closing, its page gone) misses this event only.
-    (void)host_.post_page_message(delivery.label, delivery.message);
+    mailboxes_.post(delivery.to, delivery.message);
   }
 }
 
@@ -139,7 +156,7 @@ std::vector<PageCommand> DefaultCommands::make_commands() {
     if (!id) {
       return id.error();
     }
-    return null_or_error(events_.unlisten(caller.label, *id));
+    return null_or_error(events_.unlisten(caller_document(caller), *id));
   };
   return {
       // ------------------------------------------------------------ application
@@ -181,7 +198,7 @@ std::vector<PageCommand> DefaultCommands::make_commands() {
          if (std::ranges::find(APPLICATION_EVENTS, *event) == APPLICATION_EVENTS.end()) {
            return argument_error("event", "not an application event");
          }
-         return as_json(events_.listen(caller.label, *event));
+         return as_json(events_.listen(caller_document(caller), *event));
        }},
       {"app:unlisten", unlisten},
       // ------------------------------------------------------------ events
@@ -222,7 +239,7 @@ std::vector<PageCommand> DefaultCommands::make_commands() {
          if (!event) {
            return event.error();
          }
-         return as_json(events_.listen(caller.label, *event));
+         return as_json(events_.listen(caller_document(caller), *event));
        }},
       {"event:unlisten", unlisten},
       // ------------------------------------------------------------ paths

@@ -12,6 +12,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/event_bus.hpp"
+#include "commands/event_mailbox.hpp"
 #include "commands/resource_table.hpp"
 #include "veskaro/shell/configuration.hpp"
 #include "veskaro/shell/result.hpp"
@@ -29,7 +30,7 @@ inline constexpr std::string_view WINDOW_FOCUSED_EVENT = "app:window-focused";
 inline constexpr std::string_view WINDOW_BLURRED_EVENT = "app:window-blurred";
 inline constexpr std::string_view THEME_CHANGED_EVENT = "app:theme-changed";
 
-// What the commands read from the running application and how their messages reach pages.
+// What the commands read from the running application.
 class CommandHost {
  public:
   virtual ~CommandHost() = default;
@@ -37,8 +38,6 @@ class CommandHost {
   [[nodiscard]] virtual Result<std::string> user_folder(UserFolder folder) const = 0;
   // The process's working directory, for path:resolve.
   [[nodiscard]] virtual Result<std::string> current_directory() const = 0;
-  // Hands one message (JSON text) to the page of the window with this label.
-  virtual Status post_page_message(std::string_view label, std::string_view message) = 0;
 };
 
 // The user folder a page names ("downloads"), or not_found.
@@ -55,12 +54,17 @@ class DefaultCommands {
   // The app:, event:, path: and resources: commands, for the command table.
   [[nodiscard]] std::span<const PageCommand> commands() const noexcept { return commands_; }
 
-  // Native side: sends an application event to the windows that follow it.
+  // Native side: sends an application event to the documents that follow it.
   void emit_application_event(std::string_view event, const nlohmann::json& payload);
-  // The window's page is gone (the window closed, or it loaded a new document): its listeners
-  // and resources go with it, so that the next page, perhaps of another origin, gets none of
-  // the events the last one asked for.
+  // A document's channel waits for its next events (event_mailbox.hpp); one that listens to
+  // nothing is answered NO_MORE_EVENTS at once.
+  void wait_for_events(const DocumentKey& document, EventBatchResponder respond);
+  // The window's page is gone (the window closed, or it loaded a new document), and with it
+  // every frame's: their listeners, undelivered events and resources go with it, so that the
+  // next page, perhaps of another origin, gets none of what the last one asked for.
   void forget_page(std::string_view label);
+  // One document of the window is gone (a frame left or was removed): the same for it alone.
+  void forget_document(const DocumentKey& document);
   [[nodiscard]] ResourceTable& resources() noexcept { return resources_; }
 
  private:
@@ -69,6 +73,7 @@ class DefaultCommands {
 
   CommandHost& host_;
   EventBus events_;
+  EventMailboxes mailboxes_;
   ResourceTable resources_;
   std::vector<PageCommand> commands_;  // last: its handlers use the members above
 };

@@ -1,7 +1,6 @@
 #include "commands/event_bus.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -41,23 +40,29 @@ std::string event_message(std::string_view event, const nlohmann::json& payload)
   return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-Result<ListenerId> EventBus::listen(std::string_view label, std::string_view event) {
+Result<ListenerId> EventBus::listen(const DocumentKey& caller, std::string_view event) {
   if (auto valid = check_event_name(event); !valid) {
     return valid.error();
   }
-  if (listener_count(label) >= MAX_LISTENERS_PER_WINDOW) {
+  if (listener_count(caller.label) >= MAX_LISTENERS_PER_WINDOW) {
     return Error{
         ErrorKind::invalid_argument,
         "a window may hold at most " + std::to_string(MAX_LISTENERS_PER_WINDOW) + " listeners"};
   }
+  if (!knows(caller) && document_count(caller.label) >= MAX_LISTENING_DOCUMENTS_PER_WINDOW) {
+    return Error{ErrorKind::invalid_argument,
+                 "at most " + std::to_string(MAX_LISTENING_DOCUMENTS_PER_WINDOW) +
+                     " documents of a window may listen"};
+  }
   const ListenerId id = next_id_++;
-  listeners_.emplace(id, Listener{.label = std::string(label), .event = std::string(event)});
+  listeners_.emplace(id, Listener{.document = caller, .event = std::string(event)});
+  documents_.insert(caller);
   return id;
 }
 
-Status EventBus::unlisten(std::string_view label, ListenerId id) {
+Status EventBus::unlisten(const DocumentKey& caller, ListenerId id) {
   const auto it = listeners_.find(id);
-  if (it == listeners_.end() || it->second.label != label) {
+  if (it == listeners_.end() || it->second.document != caller) {
     return Error{ErrorKind::not_found, "no listener " + std::to_string(id) + " in this window"};
   }
   listeners_.erase(it);
@@ -65,45 +70,58 @@ Status EventBus::unlisten(std::string_view label, ListenerId id) {
 }
 
 void EventBus::forget_window(std::string_view label) {
-  std::erase_if(listeners_, [&](const auto& entry) { return entry.second.label == label; });
+  std::erase_if(listeners_,
+                [&](const auto& entry) { return entry.second.document.label == label; });
+  std::erase_if(documents_, [&](const DocumentKey& document) { return document.label == label; });
 }
 
-bool EventBus::listens(std::string_view label, std::string_view event) const {
-  return std::ranges::any_of(listeners_, [&](const auto& entry) {
-    return entry.second.label == label && entry.second.event == event;
-  });
+void EventBus::forget_document(const DocumentKey& document) {
+  std::erase_if(listeners_, [&](const auto& entry) { return entry.second.document == document; });
+  documents_.erase(document);
+}
+
+bool EventBus::knows(const DocumentKey& document) const {
+  return documents_.contains(document);
+}
+
+std::vector<EventDelivery> EventBus::deliveries(std::string_view event,
+                                                const nlohmann::json& payload,
+                                                std::optional<std::string_view> only_label) const {
+  std::set<DocumentKey> listening;
+  for (const auto& [id, listener] : listeners_) {
+    if (listener.event == event && (!only_label || listener.document.label == *only_label)) {
+      listening.insert(listener.document);
+    }
+  }
+  std::vector<EventDelivery> found;
+  if (listening.empty()) {
+    return found;
+  }
+  const auto message = event_message(event, payload);
+  for (const auto& document : listening) {
+    found.push_back({.to = document, .message = message});
+  }
+  return found;
 }
 
 std::vector<EventDelivery> EventBus::emit(std::string_view event,
                                           const nlohmann::json& payload) const {
-  std::set<std::string, std::less<>> labels;
-  for (const auto& [id, listener] : listeners_) {
-    if (listener.event == event) {
-      labels.insert(listener.label);
-    }
-  }
-  std::vector<EventDelivery> deliveries;
-  if (labels.empty()) {
-    return deliveries;
-  }
-  const auto message = event_message(event, payload);
-  for (const auto& label : labels) {
-    deliveries.push_back({.label = label, .message = message});
-  }
-  return deliveries;
+  return deliveries(event, payload, std::nullopt);
 }
 
 std::vector<EventDelivery> EventBus::emit_to(std::string_view label, std::string_view event,
                                              const nlohmann::json& payload) const {
-  if (!listens(label, event)) {
-    return {};
-  }
-  return {{.label = std::string(label), .message = event_message(event, payload)}};
+  return deliveries(event, payload, label);
 }
 
 std::size_t EventBus::listener_count(std::string_view label) const {
   return static_cast<std::size_t>(std::ranges::count_if(
-      listeners_, [&](const auto& entry) { return entry.second.label == label; }));
+      listeners_, [&](const auto& entry) { return entry.second.document.label == label; }));
+}
+
+std::size_t EventBus::document_count(std::string_view label) const {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      documents_, [&](const DocumentKey& document) { return document.label == label; }));
 }
 
 }  // namespace veskaro::shell::commands

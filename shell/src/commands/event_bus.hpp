@@ -1,10 +1,14 @@
-// Which window listens for which event, and who gets a message when an event is sent. Pure
-// bookkeeping: delivering a message to a page belongs to the window it is addressed to.
+// Which document listens for which event, and who gets a message when an event is sent. Pure
+// bookkeeping: carrying a message to its document is the event mailboxes' business
+// (event_mailbox.hpp).
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,31 +25,47 @@ inline constexpr std::size_t MAX_EVENT_NAME_BYTES = 128;
 inline constexpr std::string_view APPLICATION_EVENT_PREFIX = "app:";
 // Listeners one window may hold at once; a page that leaks them hits this, not the memory.
 inline constexpr std::size_t MAX_LISTENERS_PER_WINDOW = 1024;
+// Documents (the page and its frames) of one window that may listen at once; each has a
+// bounded mailbox, so this bounds what a window's undelivered events can hold.
+inline constexpr std::size_t MAX_LISTENING_DOCUMENTS_PER_WINDOW = 32;
 
 [[nodiscard]] Status check_event_name(std::string_view name);
 [[nodiscard]] bool is_application_event(std::string_view name);
 
 using ListenerId = std::uint64_t;
 
-// One message for one window: JSON text {kind: EVENT_KIND, event, payload} (page_channel.hpp).
-struct EventDelivery {
+// One document of a window: its label and the identity the document's channel script drew when
+// the document began. The identity dies with the document (navigation, reload, frame removal),
+// so nothing addressed to one document ever reaches the next.
+struct DocumentKey {
   std::string label;
+  std::string document;
+  auto operator<=>(const DocumentKey&) const = default;
+};
+
+// One message for one document: JSON text {kind: EVENT_KIND, event, payload} (page_channel.hpp).
+struct EventDelivery {
+  DocumentKey to;
   std::string message;
 };
 
 class EventBus {
  public:
-  // A window starts listening; the id lets it stop again. Fails for a bad name or too many.
-  Result<ListenerId> listen(std::string_view label, std::string_view event);
-  // Only the window that added a listener can remove it.
-  Status unlisten(std::string_view label, ListenerId id);
-  // The window is gone: its listeners go with it.
+  // A document starts listening; the id lets it stop again. Fails for a bad name or too many.
+  Result<ListenerId> listen(const DocumentKey& caller, std::string_view event);
+  // Only the document that added a listener can remove it.
+  Status unlisten(const DocumentKey& caller, ListenerId id);
+  // The window is gone, or its top document (and with it every frame's): their listeners go.
   void forget_window(std::string_view label);
+  // One document is gone: its listeners go with it.
+  void forget_document(const DocumentKey& document);
+  // Whether the document has listened since it began (it may have stopped again since).
+  [[nodiscard]] bool knows(const DocumentKey& document) const;
 
-  // Every window listening for the event gets one message, however many listeners it has.
+  // Every document listening for the event gets one message, however many listeners it has.
   [[nodiscard]] std::vector<EventDelivery> emit(std::string_view event,
                                                 const nlohmann::json& payload) const;
-  // Only the window with this label, and only if it listens.
+  // Only the documents of the window with this label that listen for it.
   [[nodiscard]] std::vector<EventDelivery> emit_to(std::string_view label, std::string_view event,
                                                    const nlohmann::json& payload) const;
 
@@ -53,12 +73,18 @@ class EventBus {
 
  private:
   struct Listener {
-    std::string label;
+    DocumentKey document;
     std::string event;
   };
-  [[nodiscard]] bool listens(std::string_view label, std::string_view event) const;
+  [[nodiscard]] std::size_t document_count(std::string_view label) const;
+  // The documents listening for the event, in one window or in all.
+  [[nodiscard]] std::vector<EventDelivery> deliveries(
+      std::string_view event, const nlohmann::json& payload,
+      std::optional<std::string_view> only_label) const;
 
   std::map<ListenerId, Listener> listeners_;
+  // The documents that have listened and not gone, listening still or not.
+  std::set<DocumentKey> documents_;
   ListenerId next_id_ = 1;
 };
 

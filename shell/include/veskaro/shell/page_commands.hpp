@@ -12,9 +12,12 @@
 namespace veskaro::shell {
 
 // A call as it arrives from a page. The origin is the calling frame's own, taken where the
-// page's scripts cannot reach, so a page cannot claim another origin.
+// page's scripts cannot reach, so a page cannot claim another origin. The document is the
+// calling document's identity, drawn by the same script when the document began; what the
+// document listens for and receives is keyed by it.
 struct PageCall {
   std::string origin;
+  std::string document;
   std::string command;
   std::string args_json;
 };
