@@ -569,20 +569,32 @@ TEST_F(WebviewEventsTest, RepliesCarryTheIdAndTheAnswerOrTheError) {
     nlohmann::json expected;
   } cases[] = {
       {"value",
-       L"{\"id\":7,\"command\":\"ping\",\"args\":\"[1]\"}",
+       L"{\"id\":7,\"command\":\"ping\",\"args\":\"[1]\",\"document\":\"d\"}",
        std::string(R"({"a":[1,2]})"),
        true,
-       {{"kind", NATIVE_REPLY_KIND}, {"id", 7}, {"ok", true}, {"value", {{"a", {1, 2}}}}}},
+       {{"kind", NATIVE_REPLY_KIND},
+        {"id", 7},
+        {"document", "d"},
+        {"ok", true},
+        {"value", {{"a", {1, 2}}}}}},
       {"not JSON",
        L"{\"id\":8,\"command\":\"ping\"}",
        std::string("{oops"),
        true,
-       {{"kind", NATIVE_REPLY_KIND}, {"id", 8}, {"ok", true}, {"value", nullptr}}},
+       {{"kind", NATIVE_REPLY_KIND},
+        {"id", 8},
+        {"document", ""},
+        {"ok", true},
+        {"value", nullptr}}},
       {"error",
-       L"{\"id\":9,\"command\":\"ping\"}",
+       L"{\"id\":9,\"command\":\"ping\",\"document\":\"d\"}",
        refused,
        true,
-       {{"kind", NATIVE_REPLY_KIND}, {"id", 9}, {"ok", false}, {"error", "not here"}}},
+       {{"kind", NATIVE_REPLY_KIND},
+        {"id", 9},
+        {"document", "d"},
+        {"ok", false},
+        {"error", "not here"}}},
   };
   for (const auto& c : cases) {
     FakeMessageArgs args;
@@ -681,6 +693,52 @@ TEST_F(WebviewEventsTest, AFramesCallIsAnsweredInThatFrameWithTheFramesOrigin) {
   EXPECT_TRUE(spy().all_freed_once());
 
   EXPECT_EQ(frame.listener->Release(), 0U) << "the frame's was the last reference";
+}
+
+// A frame's wait for its events is answered in that frame once they come, naming the document
+// that waited, so a document the frame holds by then ignores it.
+TEST_F(WebviewEventsTest, AFramesWaitForEventsIsAnsweredLaterInThatFrame) {
+  FakeFrame frame;
+  FakeFrameCreatedArgs created;
+  created.frame = &frame;
+  Calls calls;
+  std::vector<std::string> waiting;
+  std::vector<std::string> gone;
+  shell::commands::EventBatchResponder respond;
+  const win32::DocumentEvents documents{
+      .wanted =
+          [&](const std::string& document, shell::commands::EventBatchResponder responder) {
+            waiting.push_back(document);
+            respond = std::move(responder);
+          },
+      .gone = [&](const std::string& document) { gone.push_back(document); }};
+  EXPECT_EQ(win32::listen_to_frame(&created, answer_with(calls), {}, documents), S_OK);
+  ASSERT_NE(frame.listener, nullptr);
+
+  FakeMessageArgs wait;
+  wait.source = L"https://veskaro.ru/frame";
+  wait.json = L"{\"id\":3,\"channel\":\"events\",\"document\":\"d1\"}";
+  EXPECT_EQ(frame.listener->Invoke(&frame, &wait), S_OK);
+  EXPECT_EQ(waiting, std::vector<std::string>{"d1"});
+  EXPECT_TRUE(frame.posted.empty()) << "nothing to send yet";
+  EXPECT_TRUE(calls.seen.empty()) << "a wait is no command";
+  ASSERT_TRUE(respond);
+  respond(R"([{"kind":"veskaro-event","event":"e","payload":1}])");
+  ASSERT_EQ(frame.posted.size(), 1U);
+  const auto reply = parsed(frame.posted[0]);
+  EXPECT_EQ(reply.value("id", 0), 3);
+  EXPECT_EQ(reply.value("document", ""), "d1");
+  EXPECT_EQ(reply["value"],
+            nlohmann::json::parse(R"([{"kind":"veskaro-event","event":"e","payload":1}])"));
+
+  FakeMessageArgs leaving;
+  leaving.json = L"{\"id\":4,\"channel\":\"gone\",\"document\":\"d1\"}";
+  EXPECT_EQ(frame.listener->Invoke(&frame, &leaving), S_OK);
+  EXPECT_EQ(gone, std::vector<std::string>{"d1"});
+  EXPECT_EQ(frame.posted.size(), 2U);
+  respond = nullptr;
+  EXPECT_TRUE(spy().all_freed_once());
+  EXPECT_EQ(frame.listener->Release(), 0U);
 }
 
 TEST_F(WebviewEventsTest, FramesThatCannotPostAreNotListenedTo) {
@@ -830,6 +888,7 @@ TEST_F(WebviewEventsTest, EveryRegistrationKeptIsRemovedOnceWithItsSourceLetGo) 
       &webview, win32::WebviewEvents{.label = "main",
                                      .facts = facts.observer(),
                                      .answer = answer_with(calls),
+                                     .documents = {},
                                      .on_document_committed = {},
                                      .on_process_failed =
                                          [&failures](COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
@@ -926,6 +985,7 @@ TEST_F(WebviewEventsTest, EveryEventReachesItsHandlerThroughTheRegistration) {
           .label = "main",
           .facts = facts.observer(),
           .answer = answer_with(calls),
+          .documents = {},
           .on_document_committed = [&committed](const win32::DocumentCommit&) { ++committed; },
           .on_process_failed = {},
           .downloads_folder = {},

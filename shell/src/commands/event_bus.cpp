@@ -63,7 +63,7 @@ Result<ListenerId> EventBus::listen(const DocumentKey& caller, std::string_view 
 Status EventBus::unlisten(const DocumentKey& caller, ListenerId id) {
   const auto it = listeners_.find(id);
   if (it == listeners_.end() || it->second.document != caller) {
-    return Error{ErrorKind::not_found, "no listener " + std::to_string(id) + " in this window"};
+    return Error{ErrorKind::not_found, "no listener " + std::to_string(id) + " in this document"};
   }
   listeners_.erase(it);
   return success();

@@ -2,7 +2,8 @@
 // the program registered with its web view (read from the stand-in's record), a
 // window.chrome.webview stand-in in each frame, and the program itself answering: each message
 // the channel posts goes out on standard output to the driver, which plays it to the program as
-// the frame's web message and writes the program's reply back on standard input.
+// the frame's web message and writes back on standard input what the program then posted, to
+// that frame or another (a wait for events answered once an event comes).
 //
 // usage: node channel_in_chromium.mjs SCRIPTS.json   (a JSON array of script texts, in order)
 import assert from 'node:assert/strict';
@@ -56,7 +57,7 @@ const FRAME = '<!doctype html><html><head><meta charset="utf-8"></head><body>fra
 
 const scripts = JSON.parse(readFileSync(process.argv[2], 'utf8'));
 
-// The driver's replies, by the number of the message they answer.
+// What the program posted after each message, by the message's number.
 const waiting = new Map();
 createInterface({ input: process.stdin }).on('line', (line) => {
   const { seq, reply } = JSON.parse(line);
@@ -72,6 +73,7 @@ function toProgram(frame, json) {
 }
 
 const posted = [];
+let page = null;
 // While held, the program's replies are kept and handed over later, in reverse order.
 let held = null;
 
@@ -88,17 +90,19 @@ try {
     status: 200, contentType: 'text/html; charset=utf-8',
     body: new URL(route.request().url()).pathname === '/' ? TOP : FRAME,
   }));
+  const frameNamed = (name) => (name === 'top' ? page.mainFrame()
+    : page.frames().find((f) => f.parentFrame() && f.name() === name));
   await context.exposeBinding('__standinPost', async ({ frame }, json) => {
     posted.push({ frame: frame.parentFrame() ? frame.name() : 'top', message: JSON.parse(json) });
-    const reply = await toProgram(frame, json);
-    if (reply === null) return;
-    const deliver = () => frame.evaluate((text) => window.__standinDeliver(text), reply);
-    if (held) held.push(deliver); else await deliver();
+    for (const reply of await toProgram(frame, json)) {
+      const deliver = () => frameNamed(reply.frame).evaluate((text) => window.__standinDeliver(text), reply.json);
+      if (held) held.push(deliver); else await deliver();
+    }
   });
   await context.addInitScript(WEBVIEW_STANDIN);
   for (const script of scripts) await context.addInitScript(script);
   await context.addInitScript(PAGE_CALLER);
-  const page = await context.newPage();
+  page = await context.newPage();
   await page.goto(SITE);
   const frames = Object.fromEntries(page.frames().filter((f) => f.parentFrame())
     .map((f) => [f.name(), f]));
@@ -158,18 +162,48 @@ try {
     { kind: 'veskaro-reply', id: 'h', ok: false, error: 'command window:title not allowed' });
   assert.deepEqual(posted.map((p) => p.frame), ['top', 'top', 'top', 'top', 'own', 'other']);
   for (const { message } of posted) {
-    assert.deepEqual(Object.keys(message).sort(), ['args', 'command', 'id'],
+    assert.deepEqual(Object.keys(message).sort(), ['args', 'command', 'document', 'id'],
       'the program hears no origin from the page');
+    assert.match(message.document, /^[0-9a-f]{32}$/);
   }
+
+  // A frame that listens gets its events through the wait its channel keeps open; the page
+  // around it gets none.
+  const heard = () => {
+    window.__events = [];
+    window.addEventListener('message', (event) => {
+      if (event.data && event.data.kind === 'veskaro-event') window.__events.push(event.data);
+    });
+  };
+  await frames.own.evaluate(heard);
+  await page.mainFrame().evaluate(heard);
+  assert.equal((await invoke(frames.own, { id: 'i', command: 'event:listen', args: { event: 'cart' } })).ok, true);
+  while (!posted.some((p) => p.frame === 'own' && p.message.channel === 'events')) {
+    await page.waitForTimeout(20);
+  }
+  assert.equal((await invoke(page.mainFrame(), {
+    id: 'j', command: 'event:emit', args: { event: 'cart', payload: { n: 1 } },
+  })).ok, true);
+  const deadline = Date.now() + REPLY_MS;
+  while ((await frames.own.evaluate(() => window.__events.length)) === 0 && Date.now() < deadline) {
+    await page.waitForTimeout(20);
+  }
+  await page.waitForTimeout(QUIET_MS);
+  assert.deepEqual(await frames.own.evaluate(() => window.__events),
+    [{ kind: 'veskaro-event', event: 'cart', payload: { n: 1 } }]);
+  assert.deepEqual(await page.mainFrame().evaluate(() => window.__events), []);
+
   // The failure screen is a top document at about:blank: the same scripts leave it without the
   // bridge and the channel, so a call from it is never even posted.
   assert.equal(await page.mainFrame().evaluate(() => typeof window.__VESKARO_DESKTOP__), 'object');
   await page.goto('about:blank');
+  // (the documents that went said so as they went)
+  const postedBefore = posted.length;
   assert.equal(await page.mainFrame().evaluate(() => typeof window.__VESKARO_DESKTOP__),
     'undefined');
-  const screenCall = await invoke(page.mainFrame(), { id: 'i', command: 'window:title' }, QUIET_MS);
+  const screenCall = await invoke(page.mainFrame(), { id: 'k', command: 'window:title' }, QUIET_MS);
   assert.equal(screenCall, 'no reply');
-  assert.equal(posted.length, 6, 'nothing posted from the screen');
+  assert.equal(posted.length, postedBefore, 'nothing posted from the screen');
   process.stdout.write(`${JSON.stringify({ done: true })}\n`);
 } finally {
   await browser.close();

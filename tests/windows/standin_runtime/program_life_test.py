@@ -154,6 +154,12 @@ def set_app_theme(light):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
 
 
+# Document identities as the channel script draws them (32 hexadecimal digits): the top
+# document's and a frame's.
+TOP_DOCUMENT = "0" * 31 + "1"
+FRAME_DOCUMENT = "0" * 31 + "2"
+
+
 def posted_messages(run):
     return [json.loads(c["json"]) for c in named(run.calls(), "ICoreWebView2.PostWebMessageAsJson")]
 
@@ -307,7 +313,8 @@ class StartUp(ProgramCase):
         self.assertEqual(named(calls, "ICoreWebView2Controller2.put_DefaultBackgroundColor"), [])
         run.play(event="navigation", uri=SITE)
         run.play(event="web_message", source=SITE,
-                 json=json.dumps({"id": 1, "command": "window:title", "args": "null"}))
+                 json=json.dumps({"id": 1, "command": "window:title", "args": "null",
+                                  "document": TOP_DOCUMENT}))
         replies = named(run.calls(), "ICoreWebView2.PostWebMessageAsJson")
         self.assertEqual(json.loads(replies[-1]["json"])["value"], "Veskaro")
         self.assert_nothing_unimplemented(run)
@@ -401,7 +408,9 @@ class PageCalls(ProgramCase):
         run.play(event="frame_created", name="embedded")
         for number, (source, in_frame, expected) in enumerate(self.CASES, start=1):
             with self.subTest(source=source, in_frame=in_frame):
-                message = json.dumps({"id": number, "command": "window:title", "args": "null"})
+                document = FRAME_DOCUMENT if in_frame else TOP_DOCUMENT
+                message = json.dumps({"id": number, "command": "window:title", "args": "null",
+                                      "document": document})
                 if in_frame:
                     run.play(event="frame_message", frame=0, source=source, json=message)
                 else:
@@ -410,8 +419,34 @@ class PageCalls(ProgramCase):
                     "ICoreWebView2.PostWebMessageAsJson"
                 replies = [json.loads(c["json"]) for c in named(run.calls(), posted)]
                 reply = next((r for r in replies if r.get("id") == number), None)
-                self.assertEqual(reply, {"kind": "veskaro-native-reply", "id": number, **expected})
+                self.assertEqual(reply, {"kind": "veskaro-native-reply", "id": number,
+                                         "document": document, **expected})
         self.assert_nothing_unimplemented(run)
+
+    def test_a_frames_events_reach_that_frame_only(self):
+        run = self.start()
+        run.wait_for_call("ICoreWebView2.Navigate")
+        run.play(event="navigation", uri=SITE)
+        run.play(event="frame_created", name="embedded")
+
+        def from_frame(message):
+            run.play(event="frame_message", frame=0, source="https://veskaro.ru/embedded",
+                     json=json.dumps({**message, "document": FRAME_DOCUMENT}))
+
+        from_frame({"id": 1, "command": "event:listen", "args": json.dumps({"event": "cart"})})
+        from_frame({"id": 2, "channel": "events"})
+        run.play(event="web_message", source=SITE,
+                 json=json.dumps({"id": 3, "command": "event:emit", "document": TOP_DOCUMENT,
+                                  "args": json.dumps({"event": "cart", "payload": {"n": 1}})}))
+        self.assertEqual(reply_to(run, 3)["ok"], True)
+        to_frame = [json.loads(c["json"]) for c in named(run.calls(), "Frame.PostWebMessageAsJson")]
+        waited = next((r for r in to_frame if r.get("id") == 2), None)
+        self.assertEqual(waited, {"kind": "veskaro-native-reply", "id": 2, "document": FRAME_DOCUMENT,
+                                  "ok": True, "value": [{"kind": "veskaro-event", "event": "cart",
+                                                         "payload": {"n": 1}}]})
+        self.assertEqual([m for m in posted_messages(run) if m.get("id") != 3], [],
+                         "nothing for the top document")
+        self.close_and_expect_success(run)
 
 
 class EngineEvents(ProgramCase):
@@ -519,28 +554,37 @@ class EngineEvents(ProgramCase):
         run.wait_for_call("ICoreWebView2.Navigate")
         run.play(event="navigation", uri=SITE)
         listen = {"event": "app:theme-changed"}
-        run.play(event="web_message", source=SITE,
-                 json=json.dumps({"id": 1, "command": "app:listen", "args": json.dumps(listen)}))
+
+        def post(message):
+            run.play(event="web_message", source=SITE,
+                     json=json.dumps({**message, "document": TOP_DOCUMENT}))
+
+        post({"id": 1, "command": "app:listen", "args": json.dumps(listen)})
 
         def theme(number):
-            run.play(event="web_message", source=SITE,
-                     json=json.dumps({"id": number, "command": "window:theme", "args": "null"}))
+            post({"id": number, "command": "window:theme", "args": "null"})
             return reply_to(run, number)
 
+        def events_in(number):
+            """The events the document's wait with this number was answered with."""
+            reply = reply_to(run, number)
+            return [(e["event"], e["payload"]) for e in reply["value"]] if reply else []
+
         self.assertEqual(theme(2), {"kind": "veskaro-native-reply", "id": 2, "ok": True,
-                                    "value": "light"})
+                                    "document": TOP_DOCUMENT, "value": "light"})
         set_app_theme(0)
         self.assertEqual(theme(3)["value"], "dark", "read when asked")
+        # The page's channel waits for its events, as it does once it listens.
+        post({"id": 4, "channel": "events"})
         run.play(event="setting_change", setting="ImmersiveColorSet")
         run.play(event="setting_change", setting="ImmersiveColorSet")  # no change: no event
         run.play(event="setting_change", setting="intl")
-        events = [m for m in posted_messages(run) if m.get("kind") == "veskaro-event"]
-        self.assertEqual([(e["event"], e["payload"]) for e in events],
-                         [("app:theme-changed", {"label": "main", "theme": "dark"})])
+        self.assertEqual(events_in(4), [("app:theme-changed", {"label": "main", "theme": "dark"})])
+        post({"id": 5, "channel": "events"})
+        self.assertEqual(events_in(5), [], "nothing more yet")
         set_app_theme(1)
         run.play(event="setting_change", setting="ImmersiveColorSet")
-        events = [m for m in posted_messages(run) if m.get("kind") == "veskaro-event"]
-        self.assertEqual(events[-1]["payload"], {"label": "main", "theme": "light"})
+        self.assertEqual(events_in(5), [("app:theme-changed", {"label": "main", "theme": "light"})])
         self.close_and_expect_success(run)
 
 
@@ -763,17 +807,18 @@ class ChannelInChromium(ProgramCase):
     FRAMES = {"own": 0, "other": 1}  # the stand-in's frames, in the order they were made
 
     def answer(self, run, message):
-        """Plays one posted message to the program; its reply (JSON text), or None."""
-        in_frame = message["frame"] != "top"
-        posted = "Frame.PostWebMessageAsJson" if in_frame else "ICoreWebView2.PostWebMessageAsJson"
-        before = len(named(run.calls(), posted))
-        if in_frame:
+        """Plays one posted message to the program; what the program then posted to any of the
+        documents (a reply, or a wait's answer for another frame), as [{frame, json}]."""
+        posts = ("Frame.PostWebMessageAsJson", "ICoreWebView2.PostWebMessageAsJson")
+        before = len([c for c in run.calls() if c["call"] in posts])
+        if message["frame"] != "top":
             run.play(event="frame_message", frame=self.FRAMES[message["frame"]],
                      source=message["source"], json=message["json"])
         else:
             run.play(event="web_message", source=message["source"], json=message["json"])
-        replies = named(run.calls(), posted)[before:]
-        return replies[0]["json"] if replies else None
+        names = {number: name for name, number in self.FRAMES.items()}
+        return [{"frame": names[c["frame"]] if c["call"] == posts[0] else "top", "json": c["json"]}
+                for c in [c for c in run.calls() if c["call"] in posts][before:]]
 
     def test_the_registered_channel_works_in_chromium(self):
         run = self.start()
