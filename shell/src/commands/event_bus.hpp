@@ -3,7 +3,6 @@
 // (event_mailbox.hpp).
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -40,7 +40,10 @@ using ListenerId = std::uint64_t;
 struct DocumentKey {
   std::string label;
   std::string document;
-  auto operator<=>(const DocumentKey&) const = default;
+  friend bool operator==(const DocumentKey&, const DocumentKey&) = default;
+  friend bool operator<(const DocumentKey& a, const DocumentKey& b) {
+    return std::tie(a.label, a.document) < std::tie(b.label, b.document);
+  }
 };
 
 // One message for one document: JSON text {kind: EVENT_KIND, event, payload} (page_channel.hpp).
