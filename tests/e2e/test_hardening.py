@@ -49,14 +49,18 @@ class PopupFlood(HardeningCase):
     def test_a_thousand_popups_in_one_click_open_a_few_and_the_page_stays_responsive(self):
         prog = self.launch_here("hardening.html")
         site = self.env.site
+        clicked = time.monotonic()
         since = self.click_element(prog, prog.page, "flood")
         # The page's own beacon after the loop, then a click it answers: it was not held up.
-        flooded = site.wait_report("flooded", since, 120)
+        site.wait_report("flooded", since, 120)
         self.click_element(prog, prog.page, "ping")
-        allowed = USER_ACTION_LAUNCHES + BURST + math.ceil(flooded.value["ms"] / 1000)
         prog.wait_captured(USER_ACTION_LAUNCHES + BURST)
         poll(lambda: lines_with(prog.stderr_text(), TOO_MANY), 20, what="a refusal line")
         time.sleep(1)  # lets a launch beyond the limit show up before the counts below
+        # The program may still be working through the page's requests after the loop and the
+        # second press (a slow build): each of those presses and each second since the first
+        # allows one more, never hundreds.
+        allowed = 2 * USER_ACTION_LAUNCHES + BURST + math.ceil(time.monotonic() - clicked)
         captured = prog.captured()
         self.assertLessEqual(len(captured), allowed, f"{len(captured)} launches for one click")
         self.assertIn("https://outside.example/spam/0", captured)

@@ -23,8 +23,10 @@ export VESKARO_OPENER_LOG="$work/opened.log"
 export WINEDEBUG=-all,err+seh
 status=0
 # Large enough for the window at a scale of 1.5 (the system keeps a window within the screen).
-xvfb-run -a -s "-screen 0 2560x1600x24" "$@" 2> >(tee "$work/stderr.log" >&2) || status=$?
-wait
+# Standard error goes to a file, not a pipe: a window the test leaves open (a folder a reveal
+# showed) keeps its copy until Wine ends, and a pipe would hold the run open until then.
+xvfb-run -a -s "-screen 0 2560x1600x24" "$@" 2>"$work/stderr.log" || status=$?
+cat "$work/stderr.log" >&2
 if grep -q 'err:seh' "$work/stderr.log"; then
   echo "an exception was raised and ignored inside a window procedure" >&2
   status=1
