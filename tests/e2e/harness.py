@@ -11,7 +11,7 @@ import urllib.parse
 from pathlib import Path
 
 import outside_bar
-from desktop import Desktop, Program
+from desktop import Desktop, Program, poll
 from fixture_site import INTERNAL_HOSTS, FixtureSite
 
 HERE = Path(__file__).resolve().parent
@@ -148,6 +148,16 @@ class E2ETestCase(unittest.TestCase):
         return since
 
     # ---- on failure -----------------------------------------------------------------------------
+    def another_program_in_front(self):
+        """Starts another program's window and makes it the active one; returns it."""
+        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
+                                 env=self.env.desktop.env())
+        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
+        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
+                         what="the other window")
+        self.env.desktop.activate(other_wid)
+        return other_wid
+
     def on_failure(self):
         path = self.env.artifacts / "failures" / f"{self.id()}.png"
         path.parent.mkdir(parents=True, exist_ok=True)

@@ -2,14 +2,12 @@
 
 import os
 import re
-import subprocess
-import sys
 import time
 from pathlib import Path
 
 from desktop import poll
 from fixture_site import FixtureSite
-from harness import HERE, E2ETestCase
+from harness import E2ETestCase
 
 IDENTITY = Path(__file__).resolve().parents[2] / "config" / "identity.hpp"
 OTHER_PORT = 8443
@@ -180,14 +178,6 @@ class FrameEvents(E2ETestCase):
             "channel-message", since, 20,
             lambda e: e.value["role"] == "frame" and e.value["event"] == event).value
 
-    def another_window_in_front(self):
-        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
-                                 env=self.env.desktop.env())
-        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
-        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
-                         what="the other window")
-        self.env.desktop.activate(other_wid)
-
     def test_a_framed_site_pages_events_reach_the_frame_and_not_the_outside_top_page(self):
         prog = self.launch("frame_events.html", "frame-events", wait_page=False,
                            cleanup=self.addCleanup,
@@ -199,7 +189,7 @@ class FrameEvents(E2ETestCase):
         self.assertEqual(self.frame_event(prog.since, "frames/ping")["payload"], {"n": 1})
 
         self.env.desktop.activate(prog.wid)
-        self.another_window_in_front()
+        self.another_program_in_front()
         self.assertEqual(self.frame_event(prog.since, "app:window-blurred")["payload"],
                          {"label": "main"})
         time.sleep(self.SETTLE_S)

@@ -7,8 +7,6 @@ The camera tests use the build with fake capture devices: WebKit asks only when 
 
 import json
 import os
-import subprocess
-import sys
 import time
 
 import gi
@@ -16,7 +14,7 @@ import gi
 import prompt_bar
 from accessible import application, find_all, join_accessibility_bus, showing
 from desktop import poll
-from harness import HERE, E2ETestCase
+from harness import E2ETestCase
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
@@ -39,16 +37,6 @@ class Permissions(E2ETestCase):
     def setUp(self):
         self.assertTrue(os.path.isfile(self.mock_capture_exe),
                         f"{self.mock_capture_exe} is not built (target veskaro-desktop-mock-capture)")
-
-    def another_program_in_front(self):
-        """Starts another program's window and makes it the active one; returns it."""
-        other = subprocess.Popen([sys.executable, str(HERE / "typing_window.py"), "other"],
-                                 env=self.env.desktop.env())
-        self.addCleanup(lambda: (other.terminate(), other.wait(5)))
-        other_wid = poll(lambda: (self.env.desktop.visible_windows(other.pid) or [None])[0], 20,
-                         what="the other window")
-        self.env.desktop.activate(other_wid)
-        return other_wid
 
     # ---- the prompt ---------------------------------------------------------------------------
     def prompt_shown(self, prog):
@@ -229,7 +217,6 @@ class Permissions(E2ETestCase):
         query = self.wait_ready(prog, since) and self.env.site.wait_report("query", since, 30).value
         self.assertEqual(query, {"state": "granted", "permission": "granted"})
         self.assertFalse(self.prompt_shown(prog))
-
 
     def test_a_burst_of_notifications_shows_a_few_and_they_go_with_their_page(self):
         prog = self.launch_here("notify.html", exe=self.mock_capture_exe)

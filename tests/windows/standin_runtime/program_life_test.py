@@ -683,8 +683,8 @@ class LoadFailures(ProgramCase):
         (5, "сертификат сервера не прошёл проверку"),  # CERTIFICATE_IS_INVALID
     ]
     CANCELLED = 14  # COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED
-    CALL = json.dumps({"id": 7, "command": "window:title", "args": "null"})
-    REFUSED = {"kind": "veskaro-native-reply", "id": 7, "ok": False,
+    CALL = json.dumps({"id": 7, "command": "window:title", "args": "null", "document": TOP_DOCUMENT})
+    REFUSED = {"kind": "veskaro-native-reply", "id": 7, "document": TOP_DOCUMENT, "ok": False,
                "error": "command window:title not allowed"}
 
     def screens(self, run):
